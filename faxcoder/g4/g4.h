@@ -1,0 +1,48 @@
+// T.6 (CCITT Group 4) coding of bilevel images in memory: no I/O, no host types.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace g4 {
+
+// Pixels: rows of packed bits, most significant bit first, 1 = black, at
+// `stride` bytes apart. In the coded data the first run of every line is
+// white (T.6).
+
+enum class Error : int {
+  None = 0,
+  Truncated,       // the coded data ends before the last requested line
+  InvalidCode,     // a bit pattern that is no T.6 code word (or an unsupported extension)
+  RunPastLineEnd,  // a run or a changing element beyond the end of the line
+  NoProgress,      // a changing element that does not advance along the line
+  EarlyEnd,        // EOFB before the last requested line
+};
+
+struct DecodeResult {
+  Error error = Error::None;  // None when all requested lines were decoded
+  std::uint32_t lines = 0;    // lines completely decoded and written
+  std::size_t bytesUsed = 0;  // coded bytes consumed, up to the end of the last decoded line (or the EOFB)
+  bool sawEofb = false;       // an EOFB directly followed the last decoded line
+};
+
+// Decodes `lines` lines of an image `width` pixels wide from data[0, size).
+// Line y goes to out + y * stride: exactly (outWidth + 7) / 8 bytes of it are
+// written, holding the first outWidth pixels (outWidth <= width), the bits
+// past outWidth in the last byte set to 0. Lines decoded before a fault stay
+// written; the faulty line and those after it are not written. Never reads
+// outside data[0, size) nor writes outside the lines' bytes; always ends.
+// Data after the last requested line is not examined.
+DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t lines,
+                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth);
+
+// Encodes an image `width` x `height` and appends it, followed by EOFB and
+// zero bits to a byte boundary, to `out`. Pixel (x, y) is taken from
+// pixels + y * stride when x < srcWidth and y < srcHeight, and is white
+// otherwise (padding of an edge tile). With `invert`, the pixels taken from
+// the source are coded inverted; the padding stays white in the coded data.
+void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
+            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out);
+
+}  // namespace g4

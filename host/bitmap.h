@@ -1,0 +1,72 @@
+// The host's bitmap: 1-bit (or deeper) pixels owned by the host, allocated within a host-wide memory limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "host/object.h"
+#include "host/status.h"
+
+namespace Orbimatix::Kernel {
+
+// Pixel layout: rows top to bottom in stored order, each row padded to whole
+// 32-bit words; at 1 bit per pixel the most significant bit of a byte is the
+// leftmost pixel and 1 is black. Freshly allocated pixels are 0 (white).
+//
+// Width, Height, BitsPerPixel and the resolutions are plain fields, as the
+// host's records are: a caller may describe a bitmap without pixels (a
+// header writer needs nothing more). Pixel access requires storage made by
+// Allocate for exactly the stated Width, Height and BitsPerPixel.
+class ORB_HOST_API BitmapHandle : public Object {
+ public:
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t BitsPerPixel = 1;
+  std::int32_t XResolution = 0;
+  std::int32_t YResolution = 0;
+  std::int32_t ViewPerspective = 1;  // the host's orientation code, 1 to 8
+
+  BitmapHandle();
+  ~BitmapHandle() override;
+  BitmapHandle(const BitmapHandle&) = delete;
+  BitmapHandle& operator=(const BitmapHandle&) = delete;
+  BitmapHandle(BitmapHandle&&) noexcept;
+  BitmapHandle& operator=(BitmapHandle&&) noexcept;
+
+  // Allocates zeroed storage for width x height at bitsPerPixel (1, 8, 24 or
+  // 32) and sets the three fields. Refused with kPixelMemoryLimit when the
+  // host-wide limit would be passed, kBadBitmapGeometry for a size below 1,
+  // and kNoMemory when the system has no memory; the bitmap is unchanged then.
+  Status Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel = 1);
+  void Release();
+
+  // True when storage exists for the current Width, Height and BitsPerPixel.
+  bool HasPixels() const;
+  std::size_t Stride() const { return stride_; }
+  std::size_t SizeBytes() const { return bytes_; }
+  std::uint8_t* Pixels() { return pixels_; }
+  const std::uint8_t* Pixels() const { return pixels_; }
+  std::uint8_t* Row(std::int32_t y) { return pixels_ + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* Row(std::int32_t y) const { return pixels_ + static_cast<std::size_t>(y) * stride_; }
+
+  // Bytes per row for a width and depth: (bits x width + 31) / 8, rounded
+  // down to a multiple of 4. 0 for widths below 1.
+  static std::size_t RowBytes(std::int64_t width, std::int32_t bitsPerPixel);
+
+ private:
+  std::uint8_t* pixels_ = nullptr;
+  std::size_t stride_ = 0;
+  std::size_t bytes_ = 0;
+  std::int32_t allocWidth_ = 0, allocHeight_ = 0, allocBits_ = 0;
+};
+
+// The host-wide budget for pixel storage of all live bitmaps together.
+namespace pixel_memory {
+inline constexpr std::uint64_t kDefaultLimit = 4ull << 30;  // 4 GiB
+ORB_HOST_API void SetLimit(std::uint64_t bytes);
+ORB_HOST_API std::uint64_t Limit();
+ORB_HOST_API std::uint64_t InUse();
+}  // namespace pixel_memory
+
+}  // namespace Orbimatix::Kernel
