@@ -1,0 +1,65 @@
+// KernelCodecs: codec module names, resolved against the kernel library's own directory.
+#include "host/kernel_codecs.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace Orbimatix::Kernel::Codecs {
+
+namespace {
+std::mutex g_mutex;
+std::string g_override;  // guarded by g_mutex
+
+// The absolute directory of the shared object that holds this function.
+std::string KernelDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&KernelDirectory), &info) == 0 || info.dli_fname == nullptr) return {};
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved) == nullptr) return {};
+  std::string path(resolved);
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || path[0] != '/') return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool PlainWord(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (unsigned char c : s)
+    if (!std::isalnum(c) && c != '_') return false;
+  return true;
+}
+}  // namespace
+
+std::string KernelCodecs::ModuleDirectory() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_override.empty()) return g_override;
+  }
+  static const std::string dir = KernelDirectory();
+  return dir;
+}
+
+bool KernelCodecs::SetModuleDirectory(const std::string& absolutePath) {
+  if (!absolutePath.empty() && absolutePath[0] != '/') return false;
+  std::lock_guard lock(g_mutex);
+  g_override = absolutePath;
+  return true;
+}
+
+std::string KernelCodecs::BuildCodecAssemblyName(const std::string& name, bool inModuleDirectory, bool bareName) {
+  if (!PlainWord(name)) return {};
+  std::string lower;
+  for (unsigned char c : name) lower += static_cast<char>(std::tolower(c));
+  const std::string file = "liborbimatix-codec-" + lower + ".so";
+  if (bareName) return file;
+  const std::string dir = ModuleDirectory();
+  if (dir.empty()) return {};
+  const std::string base = dir == "/" ? std::string() : dir;
+  return inModuleDirectory ? base + "/" + file : base + "/orbimatix-codecs/" + file;
+}
+
+}  // namespace Orbimatix::Kernel::Codecs

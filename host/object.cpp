@@ -1,0 +1,6 @@
+// Key function of Object, so its type information lives in the kernel only.
+#include "host/object.h"
+
+namespace Orbimatix::Kernel {
+Object::~Object() = default;
+}
