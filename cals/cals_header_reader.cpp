@@ -1,0 +1,170 @@
+// ReadCalsHeader: records 1 to 11 of the text header, token by token; bare tiled files go to the ODA path.
+#include "cals/cals_header_reader.h"
+
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "cals/cals_header_keys.h"
+#include "cals_tiled/oda_reader.h"
+#include "host/orientation.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+namespace {
+
+// The tokens of one record. Its text ends at the first NUL or after byte
+// 128; a token never reaches past that end, so key and values must share a
+// record.
+class RecordTokens {
+ public:
+  explicit RecordTokens(const std::uint8_t* record) : record_(record) {
+    const void* nul = std::memchr(record, 0, kCalsRecordSize);
+    end_ = nul == nullptr ? kCalsRecordSize : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - record);
+  }
+
+  // The next token as a NUL-terminated copy in `token`; false when none.
+  bool Next(char (&token)[kCalsRecordSize + 1]) {
+    while (pos_ < end_ && IsCalsDelimiter(record_[pos_])) ++pos_;
+    if (pos_ >= end_) return false;
+    std::size_t n = 0;
+    while (pos_ < end_ && !IsCalsDelimiter(record_[pos_])) token[n++] = static_cast<char>(record_[pos_++]);
+    token[n] = '\0';
+    return true;
+  }
+
+ private:
+  const std::uint8_t* record_;
+  std::size_t end_;
+  std::size_t pos_ = 0;
+};
+
+int KeyIndex(std::string_view token) {
+  for (std::size_t i = 0; i < CalsHeaderKeys.size(); ++i)
+    if (CalsHeaderKeys[i] == token) return static_cast<int>(i);
+  return kKeyUnknown;
+}
+
+bool IsSkippedKey(std::string_view token) {
+  for (std::string_view k : kSkippedKeys)
+    if (k == token) return true;
+  return false;
+}
+
+}  // namespace
+
+std::int32_t ParseHeaderNumber(const char* token) {
+  std::int32_t n = 0;
+  for (const char* p = token; *p != '\0'; ++p) {
+    if (*p == '[' || *p == ']') continue;
+    if (*p < '0' || *p > '9') return -1;
+    const int digit = *p - '0';
+    if (n > (INT32_MAX - digit) / 10) return -1;  // beyond 32 bits
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std::uint32_t& flags) {
+  using namespace orientation;
+  if (lineProgression == 270) {
+    switch (pelPath) {
+      case 0: flags |= k000_270; break;
+      case 90: flags |= k090_270; break;
+      case 180: flags |= k180_270; break;
+      case 270: flags |= k270_270; break;
+      default: break;
+    }
+  } else {
+    switch (pelPath) {
+      case 90: flags |= k090_090; break;
+      case 180: flags |= k180_090; break;
+      case 270: flags |= k270_090; break;
+      default: break;  // 000,090 has no bit of its own
+    }
+  }
+}
+
+Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& info, std::int32_t* rasterType) {
+  std::int32_t unusedType = kRasterType1;
+  if (rasterType == nullptr) rasterType = &unusedType;
+  info.Format = 50;
+  info.BitsPerPixel = 1;
+  info.Flags = 0;
+  bool notesSeen = false;
+
+  DUMMYDISPATCH dispatch;
+  dispatch.pRedirects = &redirects;
+  KernelCodecsRedirects& io = *dispatch.pRedirects;
+
+  std::uint8_t first8[8];
+  io.Seek(fd, 0, kSeekBegin);
+  if (io.Read(fd, first8, 8) != 8) return status::kReadFailed;
+  if (first8[0] == 0xA0) return ReadOdaLayout(dispatch, fd, info, rasterType, first8);
+
+  io.Seek(fd, 0, kSeekBegin);
+  std::uint8_t record[kCalsRecordSize];
+  char token[kCalsRecordSize + 1];
+  for (std::size_t r = 0; r < kCalsRecordsRead; ++r) {
+    if (io.Read(fd, record, kCalsRecordSize) != kCalsRecordSize) return status::kReadFailed;
+    RecordTokens tokens(record);
+    if (!tokens.Next(token)) {
+      if (notesSeen) continue;
+      return status::kReadFailed;  // a blank record before "notes"
+    }
+    const std::string_view key(token);
+    int i = KeyIndex(key);
+    if (key == kAltRdensity) i = kKeyRdensty;
+    if (IsSkippedKey(key)) continue;
+    if (i == kKeyUnknown) {
+      if (key == kAltDtype) {
+        i = kKeyRtype;
+      } else if (r < 9) {
+        return status::kNotThisFormat;
+      } else {
+        continue;  // records 10 and 11 may hold anything
+      }
+    }
+    switch (i) {
+      case kKeyRtype: {
+        if (!tokens.Next(token)) return status::kReadFailed;
+        const std::int32_t v = ParseHeaderNumber(token);
+        if (v == 1) {
+          *rasterType = kRasterType1;
+        } else if (v == 2) {
+          *rasterType = kRasterType2Header;
+        } else {
+          return status::kNotThisFormat;
+        }
+        break;
+      }
+      case kKeyRorient: {
+        if (!tokens.Next(token)) return status::kReadFailed;
+        const std::int32_t pelPath = ParseHeaderNumber(token);
+        if (!tokens.Next(token)) return status::kReadFailed;
+        const std::int32_t lineProgression = ParseHeaderNumber(token);
+        SetOrientationFlag(lineProgression, pelPath, info.Flags);
+        break;
+      }
+      case kKeyRpelcnt:
+        if (!tokens.Next(token)) return status::kReadFailed;
+        info.Width = ParseHeaderNumber(token);
+        if (!tokens.Next(token)) return status::kReadFailed;
+        info.Height = ParseHeaderNumber(token);
+        break;
+      case kKeyRdensty:
+        if (!tokens.Next(token)) return status::kReadFailed;
+        info.YResolution = ParseHeaderNumber(token);
+        info.XResolution = info.YResolution;
+        break;
+      case kKeyNotes:
+        notesSeen = true;
+        break;
+      default:
+        break;  // identification and classification: value not read
+    }
+  }
+  return status::kSuccess;
+}
+
+}  // namespace Orbimatix::Kernel::Codecs

@@ -1,0 +1,68 @@
+// The CALS codec's public class: the host's three entry points and the four fax coder operations.
+#pragma once
+
+#include <cstdint>
+
+#include "host/default_codec.h"
+#include "host/records.h"
+#include "host/status.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+class Codec;
+
+// A save routine bound to one Codec: Invoke(pDispatch, stream) -> status.
+class CALSSAVEPROC {
+ public:
+  using Routine = std::int32_t (Codec::*)(SAVEDISPATCH* pDispatch, Stream* fd);
+  CALSSAVEPROC(Codec* target, Routine routine) : target_(target), routine_(routine) {}
+  std::int32_t Invoke(SAVEDISPATCH* pDispatch, Stream* fd) const { return (target_->*routine_)(pDispatch, fd); }
+
+ private:
+  Codec* target_;
+  Routine routine_;
+};
+
+// Holds no data: one instance serves any number of requests, on any threads.
+//
+// An entry point given no record, a record of another kind, or a record
+// without the redirect table (or, for load and save, the bitmap) it needs
+// returns kWrongDispatch (-20) and touches nothing.
+class Codec : public DefaultCodec {
+ public:
+  Codec();
+  ~Codec() override;
+
+  // Identify: fills the INFODISPATCH's FILEINFO; the stream stays open.
+  std::int32_t fltInfo(Object* pDispatch) override;
+  // Load: opens LOADDISPATCH.pszFile, decodes into pBitmap, closes it.
+  std::int32_t fltLoad(Object* pDispatch) override;
+  // Save: creates SAVEDISPATCH.pszFile as format 50, 129 or 130, closes it.
+  std::int32_t fltSave(Object* pDispatch) override;
+
+  // Forwarded to the fax coder module's operations of the same name (-357
+  // when there is none).
+  static std::int32_t K_LoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO* pFileInfo,
+                                   BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel,
+                                   Object* lpUserData);
+  static std::int32_t K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo,
+                                     FAXTILEINFO* pTileInfo, FILEINFO* pFileInfo, BitmapHandle* pBitmap,
+                                     FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel, Object* lpUserData,
+                                     ByteArray* pNegCompression);
+  static std::int32_t K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
+                                   std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
+                                   FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
+                                   std::uint32_t uEngFlags, CREATEICONCALLBACK* pfnIconCB, Object* pIconData);
+  static std::int32_t K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
+                                     FAXTILEINFO* pTileInfo, ByteArray* pNegCompression, std::uint32_t uDummyBytes,
+                                     std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
+                                     FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
+                                     std::uint32_t uEngFlags);
+
+ private:
+  std::int32_t SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd);
+  std::int32_t SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd);
+  std::int32_t SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* fd);
+};
+
+}  // namespace Orbimatix::Kernel::Codecs
