@@ -25,7 +25,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
-	$(BUILD)/bin/g4-bench samples
+	sh scripts/run-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
