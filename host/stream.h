@@ -68,7 +68,7 @@ class ORB_HOST_API FileStream final : public Stream {
   bool Sync();
 
  private:
-  explicit FileStream(int fd);
+  FileStream(int fd, bool readable, bool writable);
   bool FlushWrites();
   void DropReadBuffer();
   std::int64_t FileSize();
@@ -80,6 +80,7 @@ class ORB_HOST_API FileStream final : public Stream {
   std::size_t readFill_ = 0;      // valid bytes in buffer_ for reading
   std::size_t writeFill_ = 0;     // dirty bytes in buffer_ for writing
   bool failed_ = false;
+  bool readable_, writable_;
 };
 
 // A stream over bytes in memory, for tests and for hosts that hold files in

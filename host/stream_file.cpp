@@ -55,12 +55,14 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, std::int32
     ::close(fd);
     return nullptr;
   }
-  std::unique_ptr<FileStream> stream(new FileStream(fd));
+  std::unique_ptr<FileStream> stream(
+      new FileStream(fd, access != file_access::kWrite, access != file_access::kRead));
   if (mode == file_mode::kAppend) stream->position_ = st.st_size;
   return stream;
 }
 
-FileStream::FileStream(int fd) : fd_(fd), buffer_(kBufferSize) {}
+FileStream::FileStream(int fd, bool readable, bool writable)
+    : fd_(fd), buffer_(kBufferSize), readable_(readable), writable_(writable) {}
 
 FileStream::~FileStream() {
   FlushWrites();
@@ -96,7 +98,7 @@ std::int64_t FileStream::FileSize() {
 }
 
 std::uint32_t FileStream::Read(void* buffer, std::int32_t count) {
-  if (count <= 0) return 0;
+  if (count <= 0 || !readable_) return 0;
   if (writeFill_ > 0 && !FlushWrites()) return 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t want = static_cast<std::size_t>(count);
@@ -134,7 +136,7 @@ std::uint32_t FileStream::Read(void* buffer, std::int32_t count) {
 }
 
 std::uint32_t FileStream::Write(const void* buffer, std::int32_t count) {
-  if (count <= 0 || failed_) return 0;
+  if (count <= 0 || failed_ || !writable_) return 0;
   DropReadBuffer();
   if (writeFill_ > 0 && position_ != bufferStart_ + static_cast<std::int64_t>(writeFill_) && !FlushWrites())
     return 0;

@@ -1,0 +1,74 @@
+// Module services: loading with the version handshake, instances, invocation by name and its argument checks.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "host/module.h"
+#include "host/records.h"
+#include "tests/doubles/fax_double_control.h"
+
+namespace {
+using namespace Orbimatix::Kernel;
+using namespace Orbimatix::Kernel::Runtime;
+
+const std::string kDouble = std::string(FAX_DOUBLE_DIR) + "/libfax-double.so";
+const char* kClass = "Orbimatix.Kernel.Codecs.Codec";
+
+TEST(ModuleServices, LoadDescribeAndInvoke) {
+  auto module = LoadModuleFrom(kDouble);
+  EXPECT_EQ(module->Description(), "Fax coder test double");
+  EXPECT_EQ(module->RecordsVersion(), kRecordsVersion);
+  EXPECT_EQ(CreateInstance(module, "No.Such.Class"), nullptr);
+  auto instance = CreateInstance(module, kClass);
+  ASSERT_NE(instance, nullptr);
+
+  cals_test::FaxDoubleControl control;
+  control.result = 7;
+  LOADDISPATCH load;
+  LOADINFO info;
+  ArgList args{Arg::Ref(&load),    Arg::Ref<Stream>(nullptr), Arg::Ref(&info),   Arg::Ref<FILEINFO>(nullptr),
+               Arg::Ref<BitmapHandle>(nullptr), Arg::Ref<FILEREADCALLBACK>(nullptr), Arg::Int32(1),
+               Arg::Ref(&control)};
+  EXPECT_EQ(Invoke(*instance, "K_LoadRawFax", args), 7) << "a FaxDoubleControl passes as an Object";
+  EXPECT_EQ(control.calls.size(), 1u);
+}
+
+TEST(ModuleServices, InvocationErrors) {
+  auto instance = CreateInstance(LoadModuleFrom(kDouble), kClass);
+  ArgList none;
+  EXPECT_THROW(Invoke(*instance, "fltInfo", none), MissingMethodError);
+  EXPECT_THROW(Invoke(*instance, "K_LoadRawFax", none), ArgumentError) << "wrong count";
+  LOADINFO info;
+  ArgList wrongType{Arg::Ref(&info), Arg::Ref<Stream>(nullptr), Arg::Ref(&info), Arg::Ref<FILEINFO>(nullptr),
+                    Arg::Ref<BitmapHandle>(nullptr), Arg::Ref<FILEREADCALLBACK>(nullptr), Arg::Int32(1),
+                    Arg::Ref<Object>(nullptr)};
+  EXPECT_THROW(Invoke(*instance, "K_LoadRawFax", wrongType), ArgumentError) << "LOADINFO where a LOADDISPATCH belongs";
+  LOADDISPATCH load;
+  ArgList wrongKind{Arg::Ref(&load), Arg::Ref<Stream>(nullptr), Arg::Ref(&info), Arg::Ref<FILEINFO>(nullptr),
+                    Arg::Ref<BitmapHandle>(nullptr), Arg::Ref<FILEREADCALLBACK>(nullptr), Arg::UInt32(1),
+                    Arg::Ref<Object>(nullptr)};
+  EXPECT_THROW(Invoke(*instance, "K_LoadRawFax", wrongKind), ArgumentError) << "uint32 where an int32 belongs";
+}
+
+TEST(ModuleServices, ExceptionsInsideTheCalleePassThrough) {
+  auto instance = CreateInstance(LoadModuleFrom(kDouble), kClass);
+  cals_test::FaxDoubleControl control;
+  control.throwMessage = "callee failed";
+  LOADDISPATCH load;
+  LOADINFO info;
+  ArgList args{Arg::Ref(&load),    Arg::Ref<Stream>(nullptr), Arg::Ref(&info),   Arg::Ref<FILEINFO>(nullptr),
+               Arg::Ref<BitmapHandle>(nullptr), Arg::Ref<FILEREADCALLBACK>(nullptr), Arg::Int32(1),
+               Arg::Ref(&control)};
+  EXPECT_THROW(Invoke(*instance, "K_LoadRawFax", args), std::runtime_error);
+}
+
+TEST(ModuleServices, LoadRefusals) {
+  EXPECT_THROW(LoadModuleFrom(std::string(FAX_DOUBLE_DIR) + "/missing.so"), ModuleLoadError);
+  EXPECT_THROW(LoadModuleFrom("libfax-double.so"), ModuleLoadError) << "relative location";
+  EXPECT_THROW(LoadModuleFrom(std::string(FAX_DOUBLE_DIR) + "/libfax-double-oldrecords.so"), ModuleLoadError)
+      << "built against another records version";
+  EXPECT_THROW(BindModule("liborbimatix-no-such-module.so"), ModuleLoadError);
+  EXPECT_THROW(BindModule("/abs/path.so"), ModuleLoadError);
+}
+
+}  // namespace
