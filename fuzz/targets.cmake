@@ -1,0 +1,29 @@
+# The fuzz targets and what each links; included by fuzz/ (libFuzzer builds)
+# and tests/hardening/ (standalone replay drivers). A target whose library
+# is not part of this tree yet is left out.
+set(CALS_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# cals_fuzz_targets(<out-var>): names of the targets that can be built.
+function(cals_fuzz_targets out)
+  set(names identify load save_load)
+  if(TARGET g4)
+    list(APPEND names g4_decode)
+  endif()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# cals_fuzz_link(<exe> <target-name>): sources and libraries of one target.
+function(cals_fuzz_link exe name)
+  target_sources(${exe} PRIVATE ${CALS_FUZZ_DIR}/targets/${name}.cpp)
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(name STREQUAL "g4_decode")
+    target_link_libraries(${exe} PRIVATE g4 orbimatix-kernel)
+  else()
+    target_link_libraries(${exe} PRIVATE calscodec orbimatix-kernel)
+  endif()
+  # The codec finds the fax coder beside the kernel library at run time.
+  if(TARGET orbimatix-codec-fax)
+    add_dependencies(${exe} orbimatix-codec-fax)
+  endif()
+  cals_warnings(${exe})
+endfunction()

@@ -1,0 +1,56 @@
+// Fuzz target: save a small bitmap built from the input as 50, 129 or 130, load it back and require the same pixels.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/common/codec_requests.h"
+#include "fuzz/common/fuzz_setup.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  cals_fuzz::SetUpFuzzProcess();
+  return 0;
+}
+
+// Input: byte 0 the format (mod 3), 1-2 the width, 3-4 the height (each
+// 1 to 1100, so up to three tiles a side), 5 the ViewPerspective (mod 8),
+// 6 the resolution; the rest fills the rows, padding bits included, and is
+// repeated as needed.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace cals_fuzz;
+  if (size < 7) return 0;
+  static constexpr std::int32_t kFormats[] = {50, 129, 130};
+  static constexpr std::int32_t kDpi[] = {0, 200, 240, 300, 400, 600, 1200, 72};
+  const std::int32_t format = kFormats[data[0] % 3];
+  const std::int32_t width = 1 + ((data[1] | data[2] << 8) % 1100);
+  const std::int32_t height = 1 + ((data[3] | data[4] << 8) % 1100);
+  const std::int32_t view = 1 + data[5] % 8;
+
+  BitmapHandle source;
+  if (source.Allocate(width, height, 1) != 1) return 0;
+  source.XResolution = source.YResolution = kDpi[data[6] % 8];
+  source.ViewPerspective = view;
+  const std::uint8_t* fill = data + 7;
+  const std::size_t fillSize = size - 7;
+  if (fillSize != 0) {
+    std::uint8_t* p = source.Pixels();
+    for (std::size_t i = 0; i < source.SizeBytes(); ++i) p[i] = fill[i % fillSize];
+  }
+
+  MemoryFiles files;
+  KernelCodecsRedirects io = files.Redirects();
+  Codec codec;
+  const std::int32_t saved = Save(codec, io, "image", source, format);
+  if (source.ViewPerspective != view) Fail("save did not restore the view perspective", source.ViewPerspective, view);
+  if (saved != 1) return 0;  // refused (format not built, no coder, size the format cannot state)
+
+  Loaded back = Load(codec, io, "image");
+  // Format 129 stores whole bytes of a row: a bitmap narrower than 8 pixels
+  // gives a file the format cannot describe.
+  if (format == 129 && width < 8) return 0;
+  if (back.status != 1) Fail("saved file does not load", back.status, format);
+  const std::int32_t columns = format == 129 ? width / 8 * 8 : width;
+  if (back.bitmap.Width != columns || back.bitmap.Height != height)
+    Fail("loaded size differs", back.bitmap.Width - columns, back.bitmap.Height - height);
+  if (!SamePixels(source, back.bitmap, columns)) Fail("loaded pixels differ from the saved ones", format, width);
+  return 0;
+}
