@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench fuzz clean install
+.PHONY: all bootstrap configure build run test bench fuzz fuzz-seeds sanitize tsan clean install
 
 all: build
 
@@ -27,5 +27,37 @@ test: build
 bench: build
 	sh scripts/run-bench $(BUILD)
 
+# Fuzzing: the whole tree built with clang, AddressSanitizer, UBSan and
+# coverage hooks in its own directory (the fax coder module too), then each
+# target run for FUZZ_SECONDS over its corpus.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
+fuzz: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCALS_FUZZ=ON -DCALS_SANITIZE=address,undefined \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DCALS_BUILD_TESTS=OFF -DCALS_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-all
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Rewrites fuzz/corpus/ from files the codec saves itself.
+fuzz-seeds: build
+	$(BUILD)/bin/fuzz_seedgen fuzz/corpus
+
+# The whole test suite under AddressSanitizer and UBSan (the modules built
+# with the same flags, as dlopen needs).
+SANITIZE_BUILD ?= build-asan
+sanitize: bootstrap
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCALS_SANITIZE=address,undefined -DCALS_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
+
+# The concurrency test alone under ThreadSanitizer.
+TSAN_BUILD ?= build-tsan
+tsan: bootstrap
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCALS_SANITIZE=thread -DCALS_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target hardening_concurrency_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/bin/hardening_concurrency_test
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

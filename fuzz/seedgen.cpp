@@ -8,6 +8,7 @@
 
 #include "fuzz/common/sample_files.h"
 #include "host/bitmap.h"
+#include "tests/support/cals_headers.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,6 +60,15 @@ int main(int argc, char** argv) {
         WriteFile(root / "g4_decode", f.name + ".g4", g4);
       }
     }
+  }
+  // Text headers alone, usable before any coder exists: the header reader's
+  // key handling is reached without a valid image behind it.
+  for (const char* rtype : {"rtype: 1", "rtype: 2"}) {
+    Bytes h = cals_test::CalsHeader(cals_test::CanonicalRecords(rtype, "rorient: 090,270", "rpelcnt: 000640,000480"));
+    h.insert(h.end(), {0x00, 0x10, 0x01});
+    const std::string name = std::string("header-only-rtype") + rtype[7];
+    WriteFile(root / "identify", name, h);
+    WriteFile(root / "load", name, h);
   }
   const Bytes stripes = {0xF0, 0x0F, 0x00, 0xFF, 0xAA, 0x55, 0x81, 0x18};
   for (std::uint8_t format = 0; format < 3; ++format) {
