@@ -1,6 +1,8 @@
 // LoadBinaryG4 and SaveBinaryG4: the tile directory around the fax coder's tiled decode and encode.
 #include "binary_g4/binary_g4_file.h"
 
+#include <cstring>
+
 #include "binary_g4/binary_g4_directory.h"
 #include "binary_g4/binary_g4_layout.h"
 #include "faxbridge/fax_bridge.h"
@@ -53,7 +55,8 @@ Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Strea
                             &tables.negative);
 }
 
-Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
+namespace {
+Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* fd) {
   KernelCodecsRedirects& io = *pDispatch.pRedirects;
   BinaryG4Header header;
   Status result = WriteBinaryG4Header(fd, pDispatch, header);
@@ -82,6 +85,33 @@ Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
 
   // The stream is left at the end of the directory, not at the end of the file.
   return WriteBinaryG4Directory(io, fd, tables);
+}
+
+// The header states whole bytes of a row (WidthBytes = Width / 8), and the
+// loader lays its tile grid over that stated width. Where dropping the last
+// Width % 8 columns also drops a tile column (widths 512k + 1 to 512k + 7),
+// tiles coded over the full width would not be the ones the loader reads.
+bool DropsATileColumn(const BitmapHandle& bitmap) {
+  const std::int32_t stated = bitmap.Width / 8 * 8;
+  return stated > 0 && (stated + 511) / 512 != (bitmap.Width + 511) / 512;
+}
+}  // namespace
+
+Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
+  const BitmapHandle& bitmap = *pDispatch.pBitmap;
+  if (!DropsATileColumn(bitmap)) return SaveTiles(pDispatch, fd);
+  // Header, directory and tiles all from a copy of the stated columns.
+  BitmapHandle stated;
+  const Status allocated = stated.Allocate(bitmap.Width / 8 * 8, bitmap.Height, bitmap.BitsPerPixel);
+  if (allocated != status::kSuccess) return allocated;
+  if (!bitmap.HasPixels()) return status::kNoPixels;
+  for (std::int32_t y = 0; y < bitmap.Height; ++y) std::memcpy(stated.Row(y), bitmap.Row(y), stated.Stride());
+  stated.XResolution = bitmap.XResolution;
+  stated.YResolution = bitmap.YResolution;
+  stated.ViewPerspective = bitmap.ViewPerspective;
+  SAVEDISPATCH narrowed = pDispatch;
+  narrowed.pBitmap = &stated;
+  return SaveTiles(narrowed, fd);
 }
 
 }  // namespace Orbimatix::Kernel::Codecs
