@@ -29,13 +29,19 @@ bench: build
 
 # Fuzzing: the whole tree built with clang, AddressSanitizer, UBSan and
 # coverage hooks in its own directory (the fax coder module too), then each
-# target run for FUZZ_SECONDS over its corpus.
+# target run for FUZZ_SECONDS over its corpus. The sanitizer run time is
+# the shared one, so that modules linked with --no-undefined find it; the
+# coverage hooks they call resolve to libFuzzer's in the program.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
+FUZZ_RT = $(shell clang++ -print-resource-dir 2>/dev/null)/lib/linux
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link -shared-libasan
+FUZZ_LINK = -shared-libasan -Wl,-rpath,$(FUZZ_RT)
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCALS_FUZZ=ON -DCALS_SANITIZE=address,undefined \
-	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
-	  -DCALS_BUILD_TESTS=OFF -DCALS_BUILD_BENCH=OFF
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(FUZZ_LINK)" -DCMAKE_SHARED_LINKER_FLAGS="$(FUZZ_LINK)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(FUZZ_LINK)" -DCALS_BUILD_TESTS=OFF -DCALS_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-all
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -18,7 +18,7 @@ for exe in "$build"/bin/fuzz_*; do
     [ -d "$d" ] && seeds="$seeds $d"
   done
   # shellcheck disable=SC2086
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
     "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -dict="$src/cals.dict" \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$name/" \
     "$build/fuzz-corpus/$name" $seeds >"$build/fuzz-$name.log" 2>&1 &
