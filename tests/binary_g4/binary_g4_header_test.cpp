@@ -28,20 +28,22 @@ Bytes Patched(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> w
   return bytes;
 }
 
+// Multi-byte fields of the packed header are compared as values (+x): gtest
+// binds references, and a reference to a packed member is misaligned.
 TEST(BinaryG4Validator, DecodesTheWorkedHeaderInPlace) {
   const Validated v = Validate(binary_g4_test::kHeader1728x2200At300);
   ASSERT_EQ(v.status, 1);
-  EXPECT_EQ(v.header.Signature, 0x80u);
-  EXPECT_EQ(v.header.ImageHeight, 2200);
-  EXPECT_EQ(v.header.ImageWidth, 1728);
-  EXPECT_EQ(v.header.DataOffset, 232u) << "big-endian";
-  EXPECT_EQ(v.header.AuxTableOffset, 208u);
-  EXPECT_EQ(v.header.AuxHeightDiv8, 192);
-  EXPECT_EQ(v.header.AuxWidth, 1024) << "64 bytes of 8 pixels";
+  EXPECT_EQ(+v.header.Signature, 0x80u);
+  EXPECT_EQ(+v.header.ImageHeight, 2200);
+  EXPECT_EQ(+v.header.ImageWidth, 1728);
+  EXPECT_EQ(+v.header.DataOffset, 232u) << "big-endian";
+  EXPECT_EQ(+v.header.AuxTableOffset, 208u);
+  EXPECT_EQ(+v.header.AuxHeightDiv8, 192);
+  EXPECT_EQ(+v.header.AuxWidth, 1024) << "64 bytes of 8 pixels";
   EXPECT_EQ(v.header.AuxTileCount, 6);
-  EXPECT_EQ(v.header.FormatFlag, 1) << "big-endian";
-  EXPECT_EQ(v.header.OrientationMarker, kUprightOrientationMarker);
-  EXPECT_EQ(v.header.Resolution, 300);
+  EXPECT_EQ(+v.header.FormatFlag, 1) << "big-endian";
+  EXPECT_EQ(+v.header.OrientationMarker, kUprightOrientationMarker);
+  EXPECT_EQ(+v.header.Resolution, 300);
 }
 
 TEST(BinaryG4Validator, ResolutionOrderFollowsTheSignature) {
@@ -60,7 +62,7 @@ TEST(BinaryG4Validator, ResolutionOrderFollowsTheSignature) {
     SCOPED_TRACE(c.what);
     const Validated v = Validate(c.bytes);
     ASSERT_EQ(v.status, 1);
-    EXPECT_EQ(v.header.Resolution, c.resolution);
+    EXPECT_EQ(+v.header.Resolution, c.resolution);
   }
 }
 
@@ -210,9 +212,9 @@ TEST(BinaryG4Writer, ValidatorTakesBackWhatItBuilds) {
     ASSERT_EQ(w.status, 1);
     const Validated v = Validate(binary_g4_test::Slice(w.bytes, 0, 41));
     ASSERT_EQ(v.status, 1);
-    EXPECT_EQ(v.header.ImageWidth, c.imageWidth);
-    EXPECT_EQ(v.header.ImageHeight, c.height);
-    EXPECT_EQ(v.header.Resolution, c.decodedResolution);
+    EXPECT_EQ(+v.header.ImageWidth, c.imageWidth);
+    EXPECT_EQ(+v.header.ImageHeight, c.height);
+    EXPECT_EQ(+v.header.Resolution, c.decodedResolution);
   }
 }
 
