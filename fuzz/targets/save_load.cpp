@@ -22,8 +22,9 @@ bool ShortTiledFile(const cals_fuzz::Bytes& file, std::int32_t width, std::int32
 }
 }  // namespace
 
-// Input: byte 0 the format (mod 3), 1-2 the width, 3-4 the height (each
-// 1 to 1100, so up to three tiles a side), 5 the ViewPerspective (mod 8),
+// Input: byte 0 the format (mod 3), 1-2 the width (1 to 1100: up to three
+// tile columns), 3-4 the height (1 to 700: up to two tile rows, which keeps
+// a run fast), 5 the ViewPerspective (mod 8),
 // 6 the resolution; the rest fills the rows, padding bits included, and is
 // repeated as needed.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr std::int32_t kDpi[] = {0, 200, 240, 300, 400, 600, 1200, 72};
   const std::int32_t format = kFormats[data[0] % 3];
   const std::int32_t width = 1 + ((data[1] | data[2] << 8) % 1100);
-  const std::int32_t height = 1 + ((data[3] | data[4] << 8) % 1100);
+  const std::int32_t height = 1 + ((data[3] | data[4] << 8) % 700);
   const std::int32_t view = 1 + data[5] % 8;
 
   BitmapHandle source;
