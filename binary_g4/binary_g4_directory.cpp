@@ -12,6 +12,9 @@
 namespace Orbimatix::Kernel::Codecs {
 
 namespace {
+// TileIndex holds the low 8 bits of a tile number.
+inline constexpr std::uint32_t kIndexWrap = 256;
+
 // The directory is read positionally while its entries carry 0: that covers
 // files of more than 252 tiles, where every entry is 0, and the first entry
 // (tile 0) of a numbered directory. The first non-zero number ends it for
@@ -33,7 +36,7 @@ class SlotPlacer {
       else
         positional_ = false;
     }
-    if (placed_[slot] && slot + 256 < tiles_ && !placed_[slot + 256]) slot += 256;
+    if (placed_[slot] && slot + kIndexWrap < tiles_ && !placed_[slot + kIndexWrap]) slot += kIndexWrap;
     placed_[slot] = true;
     return slot;
   }

@@ -23,27 +23,32 @@ Validated Validate(const Bytes& bytes) {
   return v;
 }
 
+// The packed record's fields are read by value: gtest would bind a reference
+// to a misaligned field.
+template <class T>
+T Value(T field) {
+  return field;
+}
+
 Bytes Patched(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> with) {
   for (std::uint8_t b : with) bytes.at(at++) = b;
   return bytes;
 }
 
-// Multi-byte fields of the packed header are compared as values (+x): gtest
-// binds references, and a reference to a packed member is misaligned.
 TEST(BinaryG4Validator, DecodesTheWorkedHeaderInPlace) {
   const Validated v = Validate(binary_g4_test::kHeader1728x2200At300);
   ASSERT_EQ(v.status, 1);
-  EXPECT_EQ(+v.header.Signature, 0x80u);
-  EXPECT_EQ(+v.header.ImageHeight, 2200);
-  EXPECT_EQ(+v.header.ImageWidth, 1728);
-  EXPECT_EQ(+v.header.DataOffset, 232u) << "big-endian";
-  EXPECT_EQ(+v.header.AuxTableOffset, 208u);
-  EXPECT_EQ(+v.header.AuxHeightDiv8, 192);
-  EXPECT_EQ(+v.header.AuxWidth, 1024) << "64 bytes of 8 pixels";
-  EXPECT_EQ(v.header.AuxTileCount, 6);
-  EXPECT_EQ(+v.header.FormatFlag, 1) << "big-endian";
-  EXPECT_EQ(+v.header.OrientationMarker, kUprightOrientationMarker);
-  EXPECT_EQ(+v.header.Resolution, 300);
+  EXPECT_EQ(Value(v.header.Signature), 0x80u);
+  EXPECT_EQ(Value(v.header.ImageHeight), 2200);
+  EXPECT_EQ(Value(v.header.ImageWidth), 1728);
+  EXPECT_EQ(Value(v.header.DataOffset), 232u) << "big-endian";
+  EXPECT_EQ(Value(v.header.AuxTableOffset), 208u);
+  EXPECT_EQ(Value(v.header.AuxHeightDiv8), 192);
+  EXPECT_EQ(Value(v.header.AuxWidth), 1024) << "64 bytes of 8 pixels";
+  EXPECT_EQ(Value(v.header.AuxTileCount), 6);
+  EXPECT_EQ(Value(v.header.FormatFlag), 1) << "big-endian";
+  EXPECT_EQ(Value(v.header.OrientationMarker), kUprightOrientationMarker);
+  EXPECT_EQ(Value(v.header.Resolution), 300);
 }
 
 TEST(BinaryG4Validator, ResolutionOrderFollowsTheSignature) {
@@ -62,7 +67,7 @@ TEST(BinaryG4Validator, ResolutionOrderFollowsTheSignature) {
     SCOPED_TRACE(c.what);
     const Validated v = Validate(c.bytes);
     ASSERT_EQ(v.status, 1);
-    EXPECT_EQ(+v.header.Resolution, c.resolution);
+    EXPECT_EQ(Value(v.header.Resolution), c.resolution);
   }
 }
 
@@ -192,7 +197,7 @@ TEST(BinaryG4Writer, TileCountAndAuxiliaryFields) {
     const std::uint32_t dataOffset = w.bytes[8] << 24 | w.bytes[9] << 16 | w.bytes[10] << 8 | w.bytes[11];
     EXPECT_EQ(auxTableOffset, 128 + 4 * tiles);
     EXPECT_EQ(dataOffset, 128 + 4 * (tiles + c.auxTileCount));
-    EXPECT_EQ(w.header.AuxTileCount, c.auxTileCount) << "the save reads it from the block";
+    EXPECT_EQ(Value(w.header.AuxTileCount), c.auxTileCount) << "the save reads it from the block";
   }
 }
 
@@ -212,9 +217,9 @@ TEST(BinaryG4Writer, ValidatorTakesBackWhatItBuilds) {
     ASSERT_EQ(w.status, 1);
     const Validated v = Validate(binary_g4_test::Slice(w.bytes, 0, 41));
     ASSERT_EQ(v.status, 1);
-    EXPECT_EQ(+v.header.ImageWidth, c.imageWidth);
-    EXPECT_EQ(+v.header.ImageHeight, c.height);
-    EXPECT_EQ(+v.header.Resolution, c.decodedResolution);
+    EXPECT_EQ(Value(v.header.ImageWidth), c.imageWidth);
+    EXPECT_EQ(Value(v.header.ImageHeight), c.height);
+    EXPECT_EQ(Value(v.header.Resolution), c.decodedResolution);
   }
 }
 
