@@ -20,88 +20,102 @@ constexpr std::size_t kSentinels = 3;
 constexpr unsigned kEolBits = codes::kEol.len;
 constexpr std::uint64_t kEofb = (std::uint64_t{1} << kEolBits) | 1;
 
+// Decodes lines one after the other. The bit reader is copied into the
+// decoding of a line, where it lives in registers.
 struct LineDecoder {
-  BitReader& in;
+  BitReader in;
   std::int64_t width;
 
-  // A fault at the current position, seen after examining `window` more bits:
+  // A fault seen after examining `window` more bits than `r` has consumed:
   // if those run past the data's end, the fault is the end of the data.
-  Error Fail(Error e, unsigned window) const {
-    return in.Position() + window > in.TotalBits() ? Error::Truncated : e;
+  static Error Fail(const BitReader& r, Error e, unsigned window) {
+    return r.Position() + window > r.TotalBits() ? Error::Truncated : e;
   }
 
   // Reads one run: make-up codes, then a terminating code. `base` + run must
   // stay within the line; that also bounds the number of make-up codes.
   template <typename Table>
-  Error ReadRun(const Table& t, std::int64_t base, std::int64_t& run) const {
+  Error ReadRun(BitReader& r, const Table& t, std::int64_t base, std::int64_t& run) const {
     run = 0;
     for (;;) {
-      const std::uint64_t w = in.Peek();
+      if (r.Buffered() < 13) r.Refill();
+      const std::uint64_t w = r.Peek();
       std::uint32_t e = t.first[w >> (64 - Table::kFirst)];
       if (tables::RunKindOf(e) == tables::kRunLink)
         e = t.second[tables::RunValue(e) + ((w << Table::kFirst) >> (64 - Table::kSecond))];
       // The only bits no run code starts with are 8 zeros.
-      if (tables::RunKindOf(e) == tables::kRunInvalid) return Fail(Error::InvalidCode, 8);
-      in.Skip(tables::RunLength(e));
+      if (tables::RunKindOf(e) == tables::kRunInvalid) return Fail(r, Error::InvalidCode, 8);
+      r.Skip(tables::RunLength(e));
       run += tables::RunValue(e);
-      if (base + run > width) return Fail(Error::RunPastLineEnd, 0);
+      if (base + run > width) return Fail(r, Error::RunPastLineEnd, 0);
       if (tables::RunKindOf(e) == tables::kRunTerminating) return Error::None;
     }
   }
 
   // After 7 zero bits in place of a mode code: an EOFB ends the image early,
   // anything else is no code word.
-  Error Zeros() const {
-    if (in.Position() + 2 * kEolBits > in.TotalBits()) return Error::Truncated;
-    return (in.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
+  static Error Zeros(BitReader& r) {
+    if (r.Position() + 2 * kEolBits > r.TotalBits()) return Error::Truncated;
+    r.Refill();
+    return (r.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
   }
 
   // Decodes one line against the reference line `ref` (changing elements,
-  // then sentinels) into `cur`, which it leaves in the same form.
-  Error Line(const std::uint32_t* ref, std::uint32_t* cur) const {
+  // then sentinels; ref[-1] is 0) into `cur`, which it leaves in the same form.
+  Error Line(const std::uint32_t* ref, std::uint32_t* cur) {
+    BitReader r = in;
+    const Error e = LineWith(r, ref, cur);
+    in = r;
+    return e;
+  }
+
+  Error LineWith(BitReader& r, const std::uint32_t* ref, std::uint32_t* cur) const {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
     std::size_t n = 0;     // changing elements found so far
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
     while (a0 < width) {
-      const tables::Mode m = tables::kModes[in.Peek() >> (64 - tables::kModeBits)];
-      switch (m.kind) {
-        case tables::kModeVertical: {
-          in.Skip(m.len);
-          const std::int64_t a1 = std::int64_t{ref[ib]} + m.delta;
-          if (a1 > width) return Fail(Error::RunPastLineEnd, 0);
-          if (a1 <= a0) return Fail(Error::NoProgress, 0);
-          a0 = a1;
-          if (a0 == width) break;
-          cur[n++] = static_cast<std::uint32_t>(a1);
-          // The colour flips: b1 is now the first element past a1 of the
-          // other parity. Only ref[ib - 1] can lie past a1 to the left of b1.
-          if (ib > 0 && ref[ib - 1] > a1)
-            --ib;
-          else
-            ++ib;
-          while (ref[ib] <= a0) ib += 2;
-          break;
-        }
+      r.Refill();
+      const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+      if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+        r.Skip(tables::ModeLength(m));
+        const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
+        if (a1 > width) return Fail(r, Error::RunPastLineEnd, 0);
+        if (a1 <= a0) return Fail(r, Error::NoProgress, 0);
+        a0 = a1;
+        if (a0 == width) break;
+        cur[n++] = static_cast<std::uint32_t>(a1);
+        // The colour flips: b1 is now the first element past a1 of the other
+        // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
+        // seldom does, and a branch (unlike a conditional move) keeps the
+        // load of it off the path from one code to the next.
+        if (ref[ib - 1] > a1) [[unlikely]]
+          --ib;
+        else
+          ++ib;
+        while (ref[ib] <= a0) ib += 2;
+        continue;
+      }
+      switch (tables::ModeKindOf(m)) {
         case tables::kModePass:
-          in.Skip(m.len);
+          r.Skip(tables::ModeLength(m));
           a0 = ref[ib + 1];
           ib += 2;
           break;
         case tables::kModeHorizontal: {
-          in.Skip(m.len);
+          r.Skip(tables::ModeLength(m));
           const bool black = (n & 1) != 0;  // the colour of a0
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          Error e = black ? ReadRun(tables::kBlackRuns, start, r1) : ReadRun(tables::kWhiteRuns, start, r1);
+          Error e = black ? ReadRun(r, tables::kBlackRuns, start, r1) : ReadRun(r, tables::kWhiteRuns, start, r1);
           if (e != Error::None) return e;
           const std::int64_t a1 = start + r1;
-          e = black ? ReadRun(tables::kWhiteRuns, a1, r2) : ReadRun(tables::kBlackRuns, a1, r2);
+          e = black ? ReadRun(r, tables::kWhiteRuns, a1, r2) : ReadRun(r, tables::kBlackRuns, a1, r2);
           if (e != Error::None) return e;
           const std::int64_t a2 = a1 + r2;
           // Both runs must move on, except that the second is empty when the
           // first reaches the end of the line.
-          if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(Error::NoProgress, 0);
+          if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
@@ -110,9 +124,9 @@ struct LineDecoder {
           break;
         }
         case tables::kModeExtension:
-          return Fail(Error::InvalidCode, m.len);
+          return Fail(r, Error::InvalidCode, tables::ModeLength(m));
         default:
-          return Zeros();
+          return Zeros(r);
       }
     }
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
@@ -128,15 +142,18 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
                     std::uint8_t* out, std::size_t stride, std::uint32_t outWidth) {
   DecodeResult result;
   outWidth = std::min(outWidth, width);
-  BitReader in(data, size);
   // A line holds fewer changing elements than pixels, and each costs at least
   // one bit of data (the last code may end in the padding past the data).
-  const std::size_t cap = std::min<std::uint64_t>(width, in.TotalBits() + 1) + kSentinels;
-  std::vector<std::uint32_t> lineA(cap, width);
-  std::vector<std::uint32_t> lineB(cap, width);
-  std::uint32_t* ref = lineA.data();  // the imaginary all-white line above the first
-  std::uint32_t* cur = lineB.data();
-  LineDecoder decoder{in, width};
+  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kSentinels;
+  // Each line's elements start at index 1; element 0 stays 0, below any a1.
+  std::vector<std::uint32_t> lineA(1 + cap, width);
+  std::vector<std::uint32_t> lineB(1 + cap, width);
+  lineA[0] = lineB[0] = 0;
+  std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
+  std::uint32_t* cur = lineB.data() + 1;
+  LineDecoder decoder{BitReader(data, size), width};
+  RowFiller filler(outWidth);
+  BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
   for (; result.lines < lines; ++result.lines) {
@@ -151,10 +168,11 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
       result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
       return result;
     }
-    FillRow(cur, outWidth, out + result.lines * stride);
+    filler.Fill(cur, out + result.lines * stride);
     std::swap(ref, cur);
     lineEnd = in.Position();
   }
+  in.Refill();
   if (in.Position() + 2 * kEolBits <= in.TotalBits() && (in.Peek() >> (64 - 2 * kEolBits)) == kEofb) {
     result.sawEofb = true;
     lineEnd += 2 * kEolBits;

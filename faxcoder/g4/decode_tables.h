@@ -19,26 +19,30 @@ enum ModeKind : std::uint8_t {
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
 
-struct Mode {
-  std::uint8_t kind;
-  std::uint8_t len;
-  std::int8_t delta;
-};
+// An entry (32 bits): bits 0-7 the kind, 8-15 the code length, 16-23 the
+// vertical offset a1 - b1 (two's complement). One register, no struct on
+// the stack in the decoding loop.
+using Mode = std::uint32_t;
+constexpr std::uint32_t ModeKindOf(Mode m) { return m & 0xFF; }
+constexpr std::uint32_t ModeLength(Mode m) { return (m >> 8) & 0xFF; }
+constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
 
 inline constexpr int kModeBits = 7;
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   std::array<Mode, 1 << kModeBits> t{};
-  auto put = [&t](codes::Code c, ModeKind kind, int delta) {
+  auto entry = [](ModeKind kind, unsigned len, int delta) {
+    return Mode{kind | (len << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
+  };
+  auto put = [&](codes::Code c, ModeKind kind, int delta) {
     const int shift = kModeBits - c.len;
-    for (int i = 0; i < (1 << shift); ++i)
-      t[(c.bits << shift) | i] = Mode{kind, c.len, static_cast<std::int8_t>(delta)};
+    for (int i = 0; i < (1 << shift); ++i) t[(c.bits << shift) | i] = entry(kind, c.len, delta);
   };
   for (int d = -3; d <= 3; ++d) put(codes::kVertical[d + 3], kModeVertical, d);
   put(codes::kPass, kModePass, 0);
   put(codes::kHorizontal, kModeHorizontal, 0);
   put(codes::kExtension, kModeExtension, 0);
-  t[0] = Mode{kModeZeros, kModeBits, 0};
+  t[0] = entry(kModeZeros, kModeBits, 0);
   return t;
 }
 

@@ -1,52 +1,52 @@
-// Builds packed pixel rows from changing elements, a 64-bit word at a time.
+// Builds packed pixel rows from changing elements: black runs are ORed into
+// a zeroed line of 64-bit words, then the words go out most significant
+// byte first.
 #include "faxcoder/g4/row_fill.h"
-
-#include <cstring>
 
 #include "faxcoder/g4/bits.h"
 
 namespace g4 {
 
-void FillRow(const std::uint32_t* changes, std::uint32_t outWidth, std::uint8_t* out) {
-  if (outWidth == 0) return;
-  const std::size_t bytes = (std::size_t{outWidth} + 7) / 8;
-  const std::size_t fullWords = bytes / 8;  // words that lie wholly inside the row
-  const std::size_t lastWord = (std::size_t{outWidth} - 1) / 64;
+RowFiller::RowFiller(std::uint32_t outWidth) : outWidth_(outWidth), words_((std::size_t{outWidth} + 63) / 64 + 2, 0) {}
 
-  // `word` is word `wi` in the making; `colour` is all ones while the pixels
-  // after the last change seen are black. A change at p flips every pixel
-  // from p on, so each change XORs the tail of its word.
-  std::uint64_t word = 0;
-  std::uint64_t colour = 0;
-  std::size_t wi = 0;
-  for (;; ++changes) {
-    const std::uint32_t p = *changes;
-    if (p >= outWidth) break;
-    const std::size_t pw = p >> 6;
-    if (pw != wi) {
-      // wi < pw <= lastWord, so word wi is a full word of the row.
-      bits::StoreBE64(out + 8 * wi, word);
-      std::memset(out + 8 * (wi + 1), static_cast<int>(colour & 0xFF), 8 * (pw - wi - 1));
-      wi = pw;
-      word = colour;
+void RowFiller::Fill(const std::uint32_t* changes, std::uint8_t* out) {
+  const std::uint32_t width = outWidth_;
+  if (width == 0) return;
+  std::uint64_t* w = words_.data();
+
+  // Black runs [s, e): the element pairs (0, 1), (2, 3), ...
+  for (;; changes += 2) {
+    const std::uint32_t s = changes[0];
+    if (s >= width) break;
+    const std::uint32_t e = changes[1] < width ? changes[1] : width;
+    const std::uint32_t len = e - s;  // >= 1
+    const std::size_t sw = s >> 6;
+    const unsigned o = s & 63;
+    if (len <= 64) [[likely]] {
+      // The run as a 128-bit mask over words sw and sw + 1, without branches.
+      const unsigned __int128 ones = ~std::uint64_t{0} >> (64 - len);
+      const unsigned __int128 m = ones << (128 - o - len);
+      w[sw] |= static_cast<std::uint64_t>(m >> 64);
+      w[sw + 1] |= static_cast<std::uint64_t>(m);
+    } else {
+      const std::size_t ew = (e - 1) >> 6;  // the word of the last pixel
+      w[sw] |= ~std::uint64_t{0} >> o;
+      for (std::size_t k = sw + 1; k < ew; ++k) w[k] = ~std::uint64_t{0};
+      w[ew] |= ~std::uint64_t{0} << (63 - ((e - 1) & 63));
     }
-    word ^= ~std::uint64_t{0} >> (p & 63);
-    colour = ~colour;
   }
 
-  // Words wi..lastWord remain: `word`, then the colour after the last change.
-  const unsigned lastBits = static_cast<unsigned>(outWidth - 64 * lastWord);  // 1..64
-  const std::uint64_t keep = ~std::uint64_t{0} << (64 - lastBits);
-  if (wi < lastWord) {
-    bits::StoreBE64(out + 8 * wi, word);
-    std::memset(out + 8 * (wi + 1), static_cast<int>(colour & 0xFF), 8 * (lastWord - wi - 1));
-    word = colour;
+  // Out, clearing the words for the next row. Runs end at the width, so the
+  // bits past it are already 0.
+  const std::size_t bytes = (std::size_t{width} + 7) / 8;
+  const std::size_t full = bytes / 8;
+  for (std::size_t k = 0; k < full; ++k) {
+    bits::StoreBE64(out + 8 * k, w[k]);
+    w[k] = 0;
   }
-  word &= keep;
-  if (lastWord < fullWords)
-    bits::StoreBE64(out + 8 * lastWord, word);
-  else
-    bits::StoreBEPartial(out + 8 * lastWord, word, bytes - 8 * lastWord);
+  if (bytes % 8 != 0) bits::StoreBEPartial(out + 8 * full, w[full], bytes % 8);
+  w[full] = 0;
+  w[full + 1] = 0;
 }
 
 }  // namespace g4
