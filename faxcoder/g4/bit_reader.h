@@ -14,11 +14,14 @@ namespace g4 {
 class BitReader {
  public:
   BitReader(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size), total_(static_cast<std::uint64_t>(size) * 8) {}
+      : data_(data),
+        size_(size),
+        fastLast_(static_cast<std::int64_t>(size) - 8),
+        total_(static_cast<std::uint64_t>(size) * 8) {}
 
   // Tops the buffer up to at least 56 bits.
   void Refill() {
-    if (off_ + 8 <= size_) [[likely]] {
+    if (static_cast<std::int64_t>(off_) <= fastLast_) [[likely]] {
       // Loads whole bytes behind the buffered bits; the bits that do not fit
       // are loaded again next time.
       buf_ |= bits::LoadBE64(data_ + off_) >> cnt_;
@@ -55,6 +58,7 @@ class BitReader {
 
   const std::uint8_t* data_;
   std::uint64_t size_;
+  std::int64_t fastLast_;  // the last offset with 8 bytes from it in the data
   std::uint64_t total_;
   std::uint64_t off_ = 0;  // the next byte to load
   std::uint64_t buf_ = 0;  // buffered bits from bit 63 down, zeros below them

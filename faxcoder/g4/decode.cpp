@@ -56,7 +56,7 @@ struct LineDecoder {
   // anything else is no code word.
   static Error Zeros(BitReader& r) {
     if (r.Position() + 2 * kEolBits > r.TotalBits()) return Error::Truncated;
-    r.Refill();
+    r.Refill();  // at least 56 bits
     return (r.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
   }
 
@@ -74,24 +74,31 @@ struct LineDecoder {
     std::size_t n = 0;     // changing elements found so far
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
     while (a0 < width) {
-      r.Refill();
+      // Refilling only now and then keeps the load of the data off the path
+      // from one code to the next (a mode code takes at most 7 bits).
+      if (r.Buffered() < 32) r.Refill();
       const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
         r.Skip(tables::ModeLength(m));
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
-        if (a1 > width) return Fail(r, Error::RunPastLineEnd, 0);
-        if (a1 <= a0) return Fail(r, Error::NoProgress, 0);
+        // One test for the usual a0 < a1 < width.
+        if (static_cast<std::uint64_t>(a1 - a0 - 1) >= static_cast<std::uint64_t>(width - a0 - 1)) [[unlikely]] {
+          if (a1 == width) break;
+          return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
+        }
         a0 = a1;
-        if (a0 == width) break;
         cur[n++] = static_cast<std::uint32_t>(a1);
         // The colour flips: b1 is now the first element past a1 of the other
         // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
-        // seldom does, and a branch (unlike a conditional move) keeps the
-        // load of it off the path from one code to the next.
-        if (ref[ib - 1] > a1) [[unlikely]]
+        // seldom does. A predicted branch keeps the load of ref[ib - 1] off
+        // the path from one code to the next, which a conditional move would
+        // put on it: the empty asm stops the compiler from making one.
+        if (ref[ib - 1] > a1) [[unlikely]] {
+          asm("" : "+r"(ib));
           --ib;
-        else
+        } else {
           ++ib;
+        }
         while (ref[ib] <= a0) ib += 2;
         continue;
       }

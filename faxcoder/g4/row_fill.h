@@ -19,9 +19,8 @@ class RowFiller {
 
  private:
   std::uint32_t outWidth_;
-  // The row being built, pixel 0 in bit 63 of word 0; all zero between calls.
-  // Spare words: a run's mask always touches two words, and the clearing
-  // after a row of whole bytes but not whole words touches the next two.
+  // The row being built, in memory order; all zero between calls. A spare
+  // word: a run's mask always touches two words.
   std::vector<std::uint64_t> words_;
 };
 
