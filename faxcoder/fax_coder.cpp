@@ -18,7 +18,8 @@ void ReportSize(UInt32Array* pSize, std::uint32_t bytes) {
 
 FaxCoderClass::~FaxCoderClass() = default;
 
-// A working buffer that cannot be had is -1, as every codec answers it.
+// Each operation turns a working buffer that cannot be had into -1, as
+// every codec answers it; any other exception passes to the caller.
 std::int32_t FaxCoderClass::K_LoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO*,
                                          BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t,
                                          Object* lpUserData) {

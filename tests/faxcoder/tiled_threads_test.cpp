@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "faxcoder/fax_ops.h"
 #include "tests/faxcoder/fax_fixtures.h"
@@ -75,6 +76,25 @@ TEST(TiledThreads, SaveAndLoadAlikeOnAnyThreadCount) {
   }
   // The tiles that were not spoiled match the page (tile 0 here).
   for (std::int32_t y = 0; y < 512; ++y) ASSERT_EQ(std::memcmp(first.Row(y), page.Row(y), 64), 0) << "row " << y;
+}
+
+// The host's callback runs on the calling thread; when it throws, the
+// helper threads are stopped and joined and the exception reaches the
+// caller (the test would hang or crash otherwise).
+TEST(TiledThreads, ACallbackThatThrowsReachesTheCaller) {
+  BitmapHandle page = MakePage(2048, 2048);
+  FILEREADCALLBACK refuse = [](Object*, std::int32_t, std::int32_t) { throw std::runtime_error("stop"); };
+  const ProgressHook hook{&refuse, nullptr};
+  std::vector<std::uint32_t> sizes(16), offsets(16);
+  FAXTILEINFO tiles{16, 512, 512, offsets.data(), sizes.data()};
+  MemoryIo spoiled, out;
+  EXPECT_THROW(SaveTiledFax(spoiled.io, &spoiled.stream, page, tiles, nullptr, 0, hook, 8, nullptr), std::runtime_error);
+  ASSERT_EQ(SaveTiledFax(out.io, &out.stream, page, tiles, nullptr, 0, {}, 8, nullptr), 1);
+
+  MemoryIo in(out.stream.Bytes());
+  BitmapHandle loaded;
+  EXPECT_THROW(LoadTiledFax(in.io, &in.stream, LoadInfo(2048, 2048, 0), tiles, nullptr, loaded, hook, 8),
+               std::runtime_error);
 }
 
 }  // namespace
