@@ -192,4 +192,34 @@ TEST_F(TiledLoad, LoaderTakesOnlyTheTwoTiledRasterTypes) {
   }
 }
 
+// The forms the bare form may take between the anchor and the first tile,
+// each replacing bytes 349-384 of the written stream (anchor, list header,
+// six entries, container header).
+TEST_F(TiledLoad, AcceptedListAndContainerForms) {
+  const Bytes entries = Hex("020102 020102 020102 020102 020102 020102");
+  const Bytes anchor = Hex("80 01 00 80 01 00");
+  struct Case {
+    Bytes between;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Cat({anchor, Hex("a9 12"), entries, Hex("30 84 00 00 02 e5")}), "short list length 3t"},
+      {Cat({anchor, Hex("a9 82 00 12"), entries, Hex("30 84 00 00 02 e5")}), "two length bytes"},
+      {Cat({anchor, Hex("a9 83 ff ff ff"), entries, Hex("30 84 00 00 02 e5")}), "long form, value not used"},
+      {Cat({anchor, Hex("a9 80"), entries, Hex("00 00 30 80")}), "indefinite list and container"},
+      {Cat({anchor, Hex("00 00 a9 12"), entries, Hex("00 00 00 00 24 82 02 e5")}), "ends of enclosing elements"},
+      {Cat({anchor, Hex("a9 12"), entries, Bytes(120, 0), Hex("30 81 ff")}), "container 120 zero bytes on"},
+  };
+  const Bytes bare = ExampleBareFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = Slice(bare, 0, 349);
+    file.insert(file.end(), c.between.begin(), c.between.end());
+    file.insert(file.end(), bare.begin() + 385, bare.end());
+    ASSERT_EQ(LoadBytes(file), 1);
+    EXPECT_EQ(control.loadInfo.Offset, 349 + c.between.size());
+    EXPECT_EQ(control.offsets, kExampleOffsets);
+  }
+}
+
 }  // namespace
