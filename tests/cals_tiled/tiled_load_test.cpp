@@ -142,19 +142,27 @@ TEST_F(TiledLoad, VariantBLoadsBehindAShortProfile) {
   EXPECT_EQ(LoadBytes(noSet), -9) << "no SET first in the content portion";
 }
 
+// The readers need 256 bytes from the content portion's tag: a one-tile
+// file whose data is shorter than 173 bytes lacks them unless the writer's
+// zero bytes after the tile are there.
 TEST_F(TiledLoad, OneSmallTileNeedsAFullWindow) {
   bitmap.Width = 100;
   bitmap.Height = 100;
-  for (std::uint32_t size : {172u, 173u}) {
+  for (std::uint32_t size : {10u, 172u, 173u}) {
     SCOPED_TRACE(size);
     control.tileSizes = {size};
     ASSERT_EQ(Save("small.cal"), 1);
     const Bytes file = io.Files().Get("small.cal");
+    EXPECT_EQ(file.size(), 2048u + 293 + 256) << "written up to the window's end";
+    EXPECT_EQ(LoadBytes(file), 1);
+    EXPECT_EQ(control.sizes, std::vector<std::uint32_t>{size});
+
+    const Bytes tilesOnly = Slice(file, 0, 2048 + 376 + size);
     FILEINFO info;
-    EXPECT_EQ(Identify(file, info), 1) << "identify reads the text header only";
+    EXPECT_EQ(Identify(tilesOnly, info), 1) << "identify reads the text header only";
     const Status expected = size < 173 ? -7 : 1;
-    EXPECT_EQ(LoadBytes(file), expected);
-    EXPECT_EQ(Identify(Bytes(file.begin() + kOdaStart, file.end()), info), expected);
+    EXPECT_EQ(LoadBytes(tilesOnly), expected);
+    EXPECT_EQ(Identify(Bytes(tilesOnly.begin() + kOdaStart, tilesOnly.end()), info), expected);
   }
 }
 

@@ -129,6 +129,26 @@ TEST_F(TiledSave, RepeatedSavesDoNotShareFilledBytes) {
   EXPECT_EQ(Slice(small, kOdaStart + 357, 4), Be32(3));
 }
 
+// Zero bytes after the last tile, outside the content portion, until the
+// file holds the readers' 256-byte window.
+TEST_F(TiledSave, ShortFilesArePaddedForTheReaders) {
+  bitmap.Width = 512;
+  bitmap.Height = 512;
+  control.tileSizes = {20};
+  ASSERT_EQ(Save("one.cal"), 1);
+  const Bytes file = io.Files().Get("one.cal");
+  ASSERT_EQ(file.size(), 2048u + 293 + 256);
+  EXPECT_EQ(Slice(file, 2048 + 364, 6), Hex("30 84 00 00 00 1a")) << "the container holds the tile only";
+  EXPECT_EQ(Slice(file, 2048 + 295, 4), Be32(71 + 26)) << "P = D + T, D = 71";
+  EXPECT_EQ(Slice(file, 2048 + 396, file.size() - 2048 - 396), Bytes(file.size() - 2048 - 396, 0));
+
+  bitmap.Width = 512;
+  bitmap.Height = 512;
+  control.tileSizes = {20};
+  io.configure = [](MemoryStream& s) { s.FailWritesFrom(23); };  // after the coder's two writes
+  EXPECT_EQ(Save("short.cal"), -5);
+}
+
 TEST_F(TiledSave, CoderFailureOrAbsence) {
   bitmap.ViewPerspective = 5;
   control.result = -401;
