@@ -6,6 +6,7 @@
 #include "cals_tiled/big_endian.h"
 #include "cals_tiled/oda_layout.h"
 #include "cals_tiled/oda_stream.h"
+#include "cals_tiled/oda_window.h"
 #include "cals_tiled/oda_writer.h"
 #include "cals_tiled/tile_arrays.h"
 #include "cals_tiled/tile_geometry.h"
@@ -18,6 +19,16 @@ namespace {
 
 // The coder leaves this many bytes before each tile for its 04 84 header.
 constexpr std::uint32_t kTileHeaderRoom = kLongHeaderSize;
+
+// The readers look at 256 bytes from the content portion's tag, 6 bytes
+// before P1. A file whose tiles end sooner gets zero bytes after the last
+// tile, outside the content portion, so that it can be read back. (The 128
+// bytes they read after the tile-type list then follow too: with up to 20
+// tiles the window reaches past them, and more tiles bring 6 header bytes
+// each.)
+std::int64_t ReadableEnd(std::int64_t p1) {
+  return p1 - static_cast<std::int64_t>(kLongHeaderSize) + static_cast<std::int64_t>(kWindowSize);
+}
 
 std::array<std::uint8_t, kLongHeaderSize> LongHeader(std::uint8_t tag, std::uint32_t length) {
   std::array<std::uint8_t, kLongHeaderSize> h = {tag, kLengthFourBytes};
@@ -33,6 +44,7 @@ std::array<std::uint8_t, kLongHeaderSize> LongHeader(std::uint8_t tag, std::uint
 //   P1    ... tile-type list
 //   P2-6  30 84 T (placeholder with T = 0, patched last)
 //   P2    per tile: 04 84 S(i) (patched into the coder's 6 free bytes), data
+//         zero bytes up to the end the readers need, if the tiles end sooner
 Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   if (pDispatch.pRedirects == nullptr || pDispatch.pBitmap == nullptr) return status::kWrongDispatch;
   BitmapHandle& bitmap = *pDispatch.pBitmap;
@@ -72,6 +84,10 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   const std::int64_t t = out.Position() - p2;
   if (t < 0 || d + t > std::numeric_limits<std::uint32_t>::max()) return status::kImageTooLargeForFormat;
 
+  if (const std::int64_t padding = ReadableEnd(p1) - (p2 + t); padding > 0) {
+    const std::array<std::uint8_t, kWindowSize> zeros{};
+    if (!out.WriteExact(zeros.data(), static_cast<std::int32_t>(padding))) return status::kWriteFailed;
+  }
   for (std::uint32_t i = 0; i < tileInfo.uTiles; ++i) {
     out.SeekTo(std::int64_t{tileInfo.pOffsets[i]} - kTileHeaderRoom);
     const auto tileHeader = LongHeader(kTagOctetString, tileInfo.pSizes[i]);
