@@ -1,0 +1,145 @@
+// What the program refuses and how: usage errors, unreadable and non-bilevel input, same-file output, failed and full-disk writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/run_process.h"
+#include "tests/tools/tool_tree.h"
+
+namespace {
+using namespace cals_test;
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string PbmBytes(const BitmapHandle& b) {
+  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
+  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
+  return s;
+}
+
+// Files in `dir` whose names start with a dot: leftover temporaries.
+int Temporaries(const std::string& dir) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with(".");
+  return n;
+}
+
+class ConversionFailures : public ::testing::Test {
+ protected:
+  ToolTree tree;
+  std::string work = tree.Work();
+  std::string page = work + "/page.pbm";
+  void SetUp() override { WriteFile(page, PbmBytes(RandomBitmap(300, 200, 3))); }
+  ProcessResult Cals(std::vector<std::string> args, RunLimits limits = {}) {
+    args.insert(args.begin(), tree.Program());
+    return RunProgram(args, limits);
+  }
+};
+
+TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
+  WriteFile(work + "/junk.bin", std::string(4096, 'x'));
+  WriteFile(work + "/tiny.bin", "srcdocid: NONE");
+  // 8-bit gray with a middle gray: not bilevel.
+  WriteFile(work + "/gray.pgm", std::string("P5\n2 1\n255\n") + '\x00' + '\x80');
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string stderrHas;
+  };
+  const std::string o = work + "/out.png";
+  const Case cases[] = {
+      {{"convert", work + "/missing.cal", o}, 1, work + "/missing.cal: cannot open: No such file"},
+      {{"convert", work + "/junk.bin", o}, 1, work + "/junk.bin: not a CALS, G4 raster, PBM, PNG or TIFF file (status -9)"},
+      {{"info", work + "/junk.bin"}, 1, work + "/junk.bin: not a recognised file of this format (status -9)"},
+      {{"info", work + "/tiny.bin"}, 1, "(status -7)"},
+      {{"convert", work + "/gray.pgm", work + "/g.pbm"}, 1, "not a bilevel image (PGM gray); use --threshold"},
+      {{"convert", page, work + "/out.gif"}, 2, "use --format"},
+      {{"convert", "--format", "gif", page, o}, 2, "unknown format 'gif'"},
+      {{"convert", "--dpi", "0", page, o}, 2, "--dpi takes a number"},
+      {{"convert", "-j", "2", page, o}, 2, "-j applies to batch"},
+      {{"convert", "-o", work, page}, 2, "needs --format"},
+      {{"convert", page}, 2, "needs INPUT and OUTPUT"},
+      {{"info"}, 2, "info needs a FILE"},
+      {{"frobnicate"}, 2, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const ProcessResult r = Cals(c.args);
+    EXPECT_EQ(r.exitCode, c.exit);
+    EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(o));
+  EXPECT_EQ(Temporaries(work), 0);
+}
+
+TEST_F(ConversionFailures, ThresholdBinarisesGrayInput) {
+  WriteFile(work + "/gray.pgm", std::string("P5\n3 1\n255\n") + '\x10' + '\x80' + '\xF0');
+  const ProcessResult r = Cals({"convert", "--threshold", "129", work + "/gray.pgm", work + "/g.pbm"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BitmapHandle b = ReadPbm(work + "/g.pbm");
+  EXPECT_TRUE(Pixel(b, 0, 0));
+  EXPECT_TRUE(Pixel(b, 1, 0));
+  EXPECT_FALSE(Pixel(b, 2, 0));
+}
+
+TEST_F(ConversionFailures, OutputThatIsTheInputUnderAnotherNameIsRefusedAndUntouched) {
+  fs::create_directories(work + "/sub");
+  fs::create_hard_link(page, work + "/link.pbm");
+  const std::string before = Slurp(page);
+  for (const std::string& out : {page, work + "/sub/../page.pbm", work + "/link.pbm"}) {
+    SCOPED_TRACE(out);
+    const ProcessResult r = Cals({"convert", page, out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("is the input file itself"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(page), before);
+  }
+}
+
+TEST_F(ConversionFailures, AFailedConversionLeavesAnExistingTargetAsItWas) {
+  WriteFile(work + "/bad.pbm", "P4\n300 200\n");  // header without pixels
+  for (const char* name : {"keep.png", "keep.cal", "keep.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string target = work + "/" + name;
+    WriteFile(target, "precious");
+    const ProcessResult r = Cals({"convert", work + "/bad.pbm", target});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("PBM data truncated"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(target), "precious");
+  }
+  EXPECT_EQ(Temporaries(work), 0);
+}
+
+TEST_F(ConversionFailures, AFullDiskFailsTheConversionAndLeavesNoFile) {
+  // Writes past 4 KiB fail as on a full disk; every output below is larger.
+  // The codec's writes stay in the stream's buffer until the table's Close,
+  // so the .cal case shows that Close checks the stream.
+  const std::pair<const char*, const char*> cases[] = {
+      {"full.cal", "disk full"}, {"full.pbm", "File too large"}, {"full.tif", ""}, {"full.png", "File too large"}};
+  for (const auto& [name, says] : cases) {
+    SCOPED_TRACE(name);
+    const std::string target = work + "/" + name;
+    const ProcessResult r = Cals({"convert", page, target}, RunLimits{4096});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(page + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_EQ(Temporaries(work), 0);
+  // The same conversion without the limit succeeds, so the limit was the cause.
+  EXPECT_EQ(Cals({"convert", page, work + "/full.cal"}).exitCode, 0);
+}
+
+TEST_F(ConversionFailures, HelpAndVersion) {
+  const ProcessResult help = Cals({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: cals info"), std::string::npos);
+  const ProcessResult version = Cals({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("cals ")) << version.out;
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// A relocated install-like tree of the cals program for tests: bin/cals, lib/ with the kernel, the codec and a fax coder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "host/kernel_codecs.h"
+
+namespace cals_test {
+
+// Copies (not links: the kernel finds modules beside its own real path)
+// the built program and libraries into a fresh temporary tree, with the real
+// fax coder when the build has one and the raw stand-in otherwise. The
+// tests' own process is pointed at the same lib/ for the codec module.
+class ToolTree {
+ public:
+  ToolTree() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "cals-tree-XXXXXX").string();
+    root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    fs::create_directories(root_ + "/bin");
+    fs::create_directories(root_ + "/lib");
+    fs::copy_file(CALS_PROGRAM, Program());
+    const fs::path lib(CALS_LIB_DIR);
+    fs::copy_file(lib / "liborbimatix-kernel.so.1", Lib() + "/liborbimatix-kernel.so.1");
+    fs::copy_file(lib / "liborbimatix-codec-cals.so", Lib() + "/liborbimatix-codec-cals.so");
+    const fs::path realCoder = lib / "liborbimatix-codec-fax.so";
+    realCoder_ = fs::exists(realCoder);
+    fs::copy_file(realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN), Lib() + "/liborbimatix-codec-fax.so");
+    Orbimatix::Kernel::Codecs::KernelCodecs::SetModuleDirectory(Lib());
+  }
+  ~ToolTree() {
+    Orbimatix::Kernel::Codecs::KernelCodecs::SetModuleDirectory("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ToolTree(const ToolTree&) = delete;
+  ToolTree& operator=(const ToolTree&) = delete;
+
+  std::string Program() const { return root_ + "/bin/cals"; }
+  std::string Lib() const { return root_ + "/lib"; }
+  // A scratch directory inside the tree.
+  std::string Work() const {
+    std::filesystem::create_directories(root_ + "/work");
+    return root_ + "/work";
+  }
+  bool RealCoder() const { return realCoder_; }
+
+ private:
+  std::string root_;
+  bool realCoder_ = false;
+};
+
+}  // namespace cals_test

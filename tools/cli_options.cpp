@@ -1,0 +1,120 @@
+// Option parsing: "--opt value" and "--opt=value" forms, numbers range-checked.
+#include "tools/cli_options.h"
+
+#include <cstdlib>
+
+namespace cals_tool {
+
+const char* const kUsageText =
+    "usage: cals info [--json] FILE...\n"
+    "       cals convert [options] INPUT OUTPUT\n"
+    "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"
+    "       cals --help | --version\n"
+    "\n"
+    "Identifies and converts bitonal CALS Type 1 (.cal .cals .ct1), CALS Type 2\n"
+    "(.ct2), binary-header G4 raster (.g4t), PBM, PNG and TIFF images.\n"
+    "\n"
+    "convert options:\n"
+    "  --format F      output format: cals1, cals2, g4tiled, pbm, png, tiff\n"
+    "                  (default: from the output's extension)\n"
+    "  --dpi N         resolution to write\n"
+    "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
+    "                  their orientation) instead of turning the image upright\n"
+    "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  -o DIR          batch mode: write each INPUT to DIR with the format's extension\n"
+    "  -j N            batch mode: N files at a time (default: all cores)\n"
+    "\n"
+    "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
+
+namespace {
+
+int Number(const std::string& option, const std::string& text, int lo, int hi) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi)
+    throw UsageError{option + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+                     text + "'"};
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  if (args.empty()) throw UsageError{"no command given"};
+  const std::string& cmd = args[0];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") return cl;
+  if (cmd == "--version") {
+    cl.command = CommandLine::Command::Version;
+    return cl;
+  }
+  if (cmd == "info") {
+    cl.command = CommandLine::Command::Info;
+  } else if (cmd == "convert") {
+    cl.command = CommandLine::Command::Convert;
+  } else {
+    throw UsageError{"unknown command '" + cmd + "'"};
+  }
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      cl.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+      return args[++i];
+    };
+    const bool convert = cl.command == CommandLine::Command::Convert;
+    if (arg == "--help" || arg == "-h") {
+      cl.command = CommandLine::Command::Help;
+      return cl;
+    } else if (arg == "--json" && !convert) {
+      cl.json = true;
+    } else if (arg == "--format" && convert) {
+      const std::string name = value();
+      cl.format = KindFromFormatName(name);
+      if (!cl.format) throw UsageError{"unknown format '" + name + "' (cals1, cals2, g4tiled, pbm, png, tiff)"};
+    } else if (arg == "--dpi" && convert) {
+      cl.convert.dpi = Number(arg, value(), 1, 9999);
+    } else if (arg == "--threshold" && convert) {
+      cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--raw" && convert) {
+      cl.convert.raw = true;
+    } else if (arg == "-o" && convert) {
+      cl.outputDir = value();
+    } else if (arg == "-j" && convert) {
+      cl.jobs = static_cast<unsigned>(Number(arg, value(), 1, 1024));
+    } else {
+      throw UsageError{"unknown option '" + arg + "' for " + cmd};
+    }
+  }
+
+  if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
+  if (cl.command == CommandLine::Command::Convert) {
+    if (cl.outputDir) {
+      if (!cl.format) throw UsageError{"batch conversion (-o DIR) needs --format"};
+      if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};
+    } else {
+      if (cl.jobs != 0) throw UsageError{"-j applies to batch conversion (-o DIR) only"};
+      if (cl.operands.size() != 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
+      if (!cl.format) cl.format = KindFromExtension(cl.operands[1]);
+      if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands[1] + "'; use --format"};
+    }
+  }
+  return cl;
+}
+
+}  // namespace cals_tool

@@ -1,0 +1,32 @@
+// The command line of `cals`: subcommand, options and operands, checked before anything runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/convert_job.h"
+#include "tools/file_kind.h"
+
+namespace cals_tool {
+
+struct CommandLine {
+  enum class Command { Help, Version, Info, Convert } command = Command::Help;
+  bool json = false;                 // info --json
+  std::optional<FileKind> format;    // convert --format
+  ConvertOptions convert;
+  std::optional<std::string> outputDir;  // convert -o DIR (batch)
+  unsigned jobs = 0;                 // -j N; 0 = all cores
+  std::vector<std::string> operands;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// Throws UsageError for anything malformed (exit status 2).
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const kUsageText;
+
+}  // namespace cals_tool

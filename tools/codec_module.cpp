@@ -1,0 +1,76 @@
+// Locating the CALS codec module, creating its class, and filling the dispatch records of the three requests.
+#include "tools/codec_module.h"
+
+#include <exception>
+
+#include "host/kernel_codecs.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+
+namespace {
+constexpr const char* kClassName = "Orbimatix.Kernel.Codecs.Codec";
+}
+
+std::shared_ptr<CodecModule> CodecModule::Load() {
+  using K::Codecs::KernelCodecs;
+  struct Attempt {
+    bool inModuleDirectory, bareName;
+  };
+  static constexpr Attempt kAttempts[] = {{true, false}, {false, false}, {false, true}};
+  std::string tried;
+  for (const Attempt& a : kAttempts) {
+    const std::string name = KernelCodecs::BuildCodecAssemblyName("Cals", a.inModuleDirectory, a.bareName);
+    if (name.empty()) continue;
+    try {
+      auto module = a.bareName ? K::Runtime::BindModule(name) : K::Runtime::LoadModuleFrom(name);
+      auto instance = module ? K::Runtime::CreateInstance(module, kClassName) : nullptr;
+      if (instance) {
+        auto codec = std::make_shared<CodecModule>();
+        codec->instance_ = std::move(instance);
+        codec->path_ = module->Path();
+        return codec;
+      }
+      tried += "\n  " + name + ": no class " + kClassName;
+    } catch (const std::exception& e) {
+      tried += "\n  " + name + ": " + e.what();
+    }
+  }
+  throw ToolError("the CALS codec module was not found; looked for:" + tried);
+}
+
+std::int32_t CodecModule::Call(const char* method, K::Object* dispatch) const {
+  K::Runtime::ArgList args{K::Runtime::Arg::Ref(dispatch)};
+  return K::Runtime::Invoke(*instance_, method, args);
+}
+
+std::int32_t CodecModule::Info(K::Stream* stream, K::KernelCodecsRedirects& redirects, K::FILEINFO& info) const {
+  K::INFODISPATCH d;
+  d.fd = stream;
+  d.pRedirects = &redirects;
+  d.pInfo = &info;
+  return Call("fltInfo", &d);
+}
+
+std::int32_t CodecModule::Load(const std::string& path, K::KernelCodecsRedirects& redirects,
+                               K::BitmapHandle& bitmap, K::FILEINFO& info) const {
+  K::LOADDISPATCH d;
+  d.pszFile = path.c_str();
+  d.pRedirects = &redirects;
+  d.pBitmap = &bitmap;
+  d.pFileInfo = &info;
+  return Call("fltLoad", &d);
+}
+
+std::int32_t CodecModule::Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
+                               std::int32_t format) const {
+  K::SAVEDISPATCH d;
+  d.pszFile = path.c_str();
+  d.pRedirects = &redirects;
+  d.pBitmap = &bitmap;
+  d.nBits = 1;
+  d.nFormat = format;
+  return Call("fltSave", &d);
+}
+
+}  // namespace cals_tool

@@ -1,0 +1,40 @@
+// The CALS codec as a host sees it: the module found and loaded at run time, its entry points invoked by name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/module.h"
+#include "host/records.h"
+
+namespace cals_tool {
+
+namespace K = Orbimatix::Kernel;
+
+class CodecModule {
+ public:
+  // Tries the three places a host looks, as BuildCodecAssemblyName("Cals",
+  // ...) names them: beside the kernel library, in its orbimatix-codecs
+  // folder, and a bare name for the system loader. Throws ToolError with
+  // what each attempt said when none gives the codec class.
+  static std::shared_ptr<CodecModule> Load();
+
+  const std::string& Path() const { return path_; }
+
+  // fltInfo on an open stream; the stream stays open and is the caller's.
+  std::int32_t Info(K::Stream* stream, K::KernelCodecsRedirects& redirects, K::FILEINFO& info) const;
+  // fltLoad of `path`; the loaded pixels go into `bitmap`.
+  std::int32_t Load(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
+                    K::FILEINFO& info) const;
+  // fltSave of `bitmap` to `path` as host format `format` (50, 129, 130).
+  std::int32_t Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
+                    std::int32_t format) const;
+
+ private:
+  std::int32_t Call(const char* method, K::Object* dispatch) const;
+  std::shared_ptr<K::Runtime::Instance> instance_;
+  std::string path_;
+};
+
+}  // namespace cals_tool

@@ -1,0 +1,83 @@
+// The `cals` command: identify and convert CALS rasters through the codec module, as the toolkit would.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "tools/batch_runner.h"
+#include "tools/cli_options.h"
+#include "tools/info_report.h"
+#include "tools/pending_output.h"
+#include "tools/tool_error.h"
+
+using namespace cals_tool;
+
+namespace {
+
+int RunInfo(const CodecModule& codec, const CommandLine& cl) {
+  std::vector<InfoResult> results;
+  for (const std::string& file : cl.operands) results.push_back(Identify(codec, file));
+  bool allOk = true;
+  if (cl.json) std::fputs(InfoJson(results).c_str(), stdout);
+  for (std::size_t n = 0; n < results.size(); ++n) {
+    const InfoResult& r = results[n];
+    allOk = allOk && r.ok;
+    if (!r.ok) {
+      std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.error, r.status).c_str());
+    } else if (!cl.json) {
+      std::fputs(InfoText(r).c_str(), stdout);
+    }
+  }
+  return allOk ? 0 : 1;
+}
+
+int RunConvert(const CodecModule& codec, const CommandLine& cl) {
+  BatchSettings s;
+  s.kind = *cl.format;
+  s.options = cl.convert;
+  std::vector<BatchItem> items;
+  if (!cl.outputDir) {
+    items.push_back({cl.operands[0], cl.operands[1]});
+    s.summary = false;
+  } else {
+    struct stat st {};
+    if (::stat(cl.outputDir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
+      return 1;
+    }
+    for (const std::string& in : cl.operands) items.push_back({in, BatchOutputPath(*cl.outputDir, in, s.kind)});
+    s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
+    s.progress = ::isatty(STDERR_FILENO) == 1;
+  }
+  return RunBatch(codec, items, s) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  try {
+    cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), kUsageText);
+    return 2;
+  }
+  if (cl.command == CommandLine::Command::Help) {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+  if (cl.command == CommandLine::Command::Version) {
+    std::printf("cals %s\n", CALS_TOOL_VERSION);
+    return 0;
+  }
+  CaptureUmask();
+  try {
+    const auto codec = CodecModule::Load();
+    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cals: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,109 @@
+// libspng glue: decode to packed 1-bit rows or to RGBA, encode packed rows without filtering.
+#include "tools/png_io.h"
+
+#include <spng.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "tools/bit_ops.h"
+#include "tools/file_bytes.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+namespace {
+
+struct CtxDeleter {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
+
+void Check(int rc, const char* what) {
+  if (rc != 0) throw ToolError(std::string(what) + ": " + spng_strerror(rc));
+}
+
+}  // namespace
+
+DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
+  Ctx ctx(spng_ctx_new(0));
+  if (!ctx) throw ToolError("cannot create a PNG decoder");
+  Check(spng_set_image_limits(ctx.get(), 1000000, 1000000), "PNG");
+  Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()), "PNG");
+  spng_ihdr ihdr{};
+  Check(spng_get_ihdr(ctx.get(), &ihdr), "PNG header");
+  DecodedImage out;
+  spng_phys phys{};
+  if (spng_get_phys(ctx.get(), &phys) == 0 && phys.unit_specifier == 1)
+    out.dpi = static_cast<std::int32_t>(std::lround(phys.ppu_x * 0.0254));
+
+  const auto w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
+  if (ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
+    out.kind = "1-bit PNG";
+    const std::size_t rowBytes = PackedRowBytes(w);
+    std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(h));
+    Check(spng_decode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, 0), "PNG data");
+    BitmapHandle b;
+    const auto status = b.Allocate(w, h, 1);
+    if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+    for (std::int32_t y = 0; y < h; ++y) {
+      std::memcpy(b.Row(y), &packed[rowBytes * static_cast<std::size_t>(y)], rowBytes);
+      InvertBytes(b.Row(y), rowBytes);  // PNG gray: 0 is black
+    }
+    out.bitmap = std::move(b);
+    return out;
+  }
+  static const char* const kTypes[] = {"gray", "", "RGB", "palette", "gray+alpha", "", "RGBA"};
+  out.kind = std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") + " PNG";
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::vector<std::uint8_t> rgba(count * 4);
+  Check(spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), "PNG data");
+  GrayImage gray{w, h, std::vector<std::uint8_t>(count)};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    const unsigned lum = (p[0] * 299u + p[1] * 587u + p[2] * 114u + 500u) / 1000u;
+    gray.pixels[i] = static_cast<std::uint8_t>((lum * p[3] + 255u * (255u - p[3]) + 127u) / 255u);
+  }
+  SettleGray(out, std::move(gray));
+  return out;
+}
+
+void WritePng(int fd, const BitmapHandle& b, const std::string& path) {
+  Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) throw ToolError("cannot create a PNG encoder");
+  Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1), "PNG");
+  // Filters buy nothing on 1-bit pages and cost time.
+  Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), "PNG");
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(b.Width);
+  ihdr.height = static_cast<std::uint32_t>(b.Height);
+  ihdr.bit_depth = 1;
+  ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+  Check(spng_set_ihdr(ctx.get(), &ihdr), "PNG header");
+  if (b.XResolution > 0) {
+    spng_phys phys{};
+    phys.ppu_x = static_cast<std::uint32_t>(std::lround(b.XResolution / 0.0254));
+    phys.ppu_y = static_cast<std::uint32_t>(std::lround((b.YResolution > 0 ? b.YResolution : b.XResolution) / 0.0254));
+    phys.unit_specifier = 1;
+    Check(spng_set_phys(ctx.get(), &phys), "PNG resolution");
+  }
+  const std::size_t rowBytes = PackedRowBytes(b.Width);
+  const std::uint8_t mask = LastByteMask(b.Width);
+  std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(b.Height));
+  for (std::int32_t y = 0; y < b.Height; ++y) {
+    std::uint8_t* row = &packed[rowBytes * static_cast<std::size_t>(y)];
+    std::memcpy(row, b.Row(y), rowBytes);
+    row[rowBytes - 1] &= mask;
+    InvertBytes(row, rowBytes);
+  }
+  Check(spng_encode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), "PNG encode");
+  std::size_t size = 0;
+  int err = 0;
+  void* png = spng_get_png_buffer(ctx.get(), &size, &err);
+  if (png == nullptr) Check(err != 0 ? err : -1, "PNG encode");
+  std::unique_ptr<void, decltype(&std::free)> owned(png, &std::free);
+  WriteAll(fd, png, size, path);
+}
+
+}  // namespace cals_tool
