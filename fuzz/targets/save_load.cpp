@@ -11,17 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-namespace {
-// Offsets in a header-form Type 2 file: the content portion's tag, the
-// tile-type list's entries (3 bytes a tile).
-constexpr std::size_t kContentPortion = 2048 + 293, kTileTypes = 2048 + 361;
-
-bool ShortTiledFile(const cals_fuzz::Bytes& file, std::int32_t width, std::int32_t height) {
-  const std::size_t tiles = static_cast<std::size_t>((width + 511) / 512) * static_cast<std::size_t>((height + 511) / 512);
-  return file.size() < kContentPortion + 256 || file.size() < kTileTypes + 3 * tiles + 128;
-}
-}  // namespace
-
 // Input: byte 0 the format (mod 3), 1-2 the width (1 to 1100: up to three
 // tile columns), 3-4 the height (1 to 700: up to two tile rows, which keeps
 // a run fast), 5 the ViewPerspective (mod 8),
@@ -59,11 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Format 129 stores whole bytes of a row: a bitmap narrower than 8 pixels
   // gives a file the format cannot describe.
   if (format == 129 && width < 8) return 0;
-  // The Type 2 reader looks at a 256-byte window from the content portion
-  // on and at 128 bytes after the tile-type list; a file whose tiles code
-  // to fewer bytes (a nearly blank image) ends before that and reads as
-  // truncated, though the writer wrote it correctly.
-  if (format == 130 && back.status == -7 && ShortTiledFile(files.Get("image"), width, height)) return 0;
   if (back.status != 1) Fail("saved file does not load", back.status, format);
   const std::int32_t columns = format == 129 ? width / 8 * 8 : width;
   if (back.bitmap.Width != columns || back.bitmap.Height != height)
