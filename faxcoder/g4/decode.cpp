@@ -93,7 +93,7 @@ struct LineDecoder {
         // seldom does. A predicted branch keeps the load of ref[ib - 1] off
         // the path from one code to the next, which a conditional move would
         // put on it: the empty asm stops the compiler from making one.
-        if (ref[ib - 1] > a1) [[unlikely]] {
+        if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
           asm("" : "+r"(ib));
           --ib;
         } else {
