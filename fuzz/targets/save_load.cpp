@@ -1,5 +1,4 @@
 // Fuzz target: save a small bitmap built from the input as 50, 129 or 130, load it back and require the same pixels.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // Input: byte 0 the format (mod 3), 1-2 the width (1 to 1100: up to three
 // tile columns), 3-4 the height (1 to 700: up to two tile rows, which keeps
-// a run fast), 5 the ViewPerspective (mod 8),
-// 6 the resolution; the rest fills the rows, padding bits included, and is
-// repeated as needed.
+// a run fast), 5 the ViewPerspective (mod 8), 6 the resolution; the rest
+// fills the rows, padding bits included, and is repeated as needed.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cals_fuzz;
   if (size < 7) return 0;
@@ -43,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t saved = Save(codec, io, "image", source, format);
   if (source.ViewPerspective != view) Fail("save did not restore the view perspective", source.ViewPerspective, view);
   if (saved != 1) return 0;  // refused (format not built, no coder, size the format cannot state)
+
+  // A CALS file states the orientation it was saved with; format 129 only
+  // knows upright.
+  const Identified id = Identify(codec, files.Get("image"));
+  const std::int32_t expectedView = format == 129 ? 1 : view;
+  if (id.status == 1 && id.info.ViewPerspective != expectedView)
+    Fail("identify reports another view perspective", id.info.ViewPerspective, expectedView);
 
   Loaded back = Load(codec, io, "image");
   // Format 129 stores whole bytes of a row: a bitmap narrower than 8 pixels
