@@ -1,10 +1,87 @@
-// The binary-header G4 raster is not built yet: load and save answer kNotSupported.
+// LoadBinaryG4 and SaveBinaryG4: the tile directory around the fax coder's tiled decode and encode.
 #include "binary_g4/binary_g4_file.h"
+
+#include "binary_g4/binary_g4_directory.h"
+#include "binary_g4/binary_g4_layout.h"
+#include "faxbridge/fax_bridge.h"
+#include "host/formats.h"
+#include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
-Status LoadBinaryG4(LOADDISPATCH&, const BinaryG4Header&, Stream*) { return status::kNotSupported; }
+namespace {
+LOADINFO LoadInfoFor(const BinaryG4Header& header, std::uint32_t tiles) {
+  LOADINFO info;
+  info.Format = formats::kFaxDecode;
+  info.Width = header.ImageWidth;
+  info.Height = header.ImageHeight;
+  info.XResolution = header.Resolution;
+  info.YResolution = header.Resolution;
+  info.BitsPerPixel = 1;
+  // Without an auxiliary table the stored DataOffset is not trusted: the
+  // data follows the directory directly.
+  info.Offset = header.AuxTileCount == 0 ? kBinaryG4DirectoryOffset + kBinaryG4EntrySize * tiles : header.DataOffset;
+  info.Flags =
+      header.OrientationMarker == kUprightOrientationMarker ? orientation::k000_270 : orientation::k090_270;
+  return info;
+}
 
-Status SaveBinaryG4(SAVEDISPATCH&, Stream*) { return status::kNotSupported; }
+FAXTILEINFO TileInfoFor(std::uint32_t tiles, BinaryG4TileTables& tables) {
+  FAXTILEINFO info;
+  info.uTiles = tiles;
+  info.uWidth = kBinaryG4TileSide;
+  info.uHeight = kBinaryG4TileSide;
+  info.pOffsets = tables.offsets.empty() ? nullptr : tables.offsets.data();
+  info.pSizes = tables.sizes.data();
+  return info;
+}
+}  // namespace
+
+Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Stream* fd) {
+  const std::uint32_t tiles = BinaryG4TileCount(header.ImageWidth, header.ImageHeight);
+  LOADINFO loadInfo = LoadInfoFor(header, tiles);
+
+  BinaryG4TileTables tables;
+  Status result = AllocateTileTables(tiles, true, tables);
+  if (result != status::kSuccess) return result;
+  result = ReadBinaryG4Directory(*pDispatch.pRedirects, fd, tiles, tables);
+  if (result != status::kSuccess) return result;
+
+  FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
+  return BridgeLoadTiledFax(&pDispatch, fd, &loadInfo, &tileInfo, pDispatch.pFileInfo, pDispatch.pBitmap,
+                            pDispatch.pfnCallback, pDispatch.pBitmap->BitsPerPixel, pDispatch.pUserData,
+                            &tables.negative);
+}
+
+Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
+  KernelCodecsRedirects& io = *pDispatch.pRedirects;
+  BinaryG4Header header;
+  Status result = WriteBinaryG4Header(fd, pDispatch, header);
+  if (result < status::kSuccess) return result;
+
+  const BitmapHandle& bitmap = *pDispatch.pBitmap;
+  const std::uint32_t tiles =
+      BinaryG4TileCount(static_cast<std::uint32_t>(bitmap.Width), static_cast<std::uint32_t>(bitmap.Height));
+  BinaryG4TileTables tables;
+  result = AllocateTileTables(tiles, false, tables);
+  if (result != status::kSuccess) return result;
+
+  // The directory and the auxiliary table are reserved now and the directory
+  // filled once the coder has reported the sizes; the coder writes the tiles
+  // from DataOffset on.
+  result = ReserveBinaryG4Entries(io, fd, tiles);
+  if (result != status::kSuccess) return result;
+  result = ReserveBinaryG4Entries(io, fd, header.AuxTileCount);
+  if (result != status::kSuccess) return result;
+
+  FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
+  result = BridgeSaveTiledFax(&pDispatch, fd, pDispatch.pBitmap, &tileInfo, &tables.negative, 0, pDispatch.nBits,
+                              pDispatch.nFormat, pDispatch.uFlags, pDispatch.pfnCallback, pDispatch.pUserData,
+                              nullptr, 0);
+  if (result < status::kSuccess) return result;
+
+  // The stream is left at the end of the directory, not at the end of the file.
+  return WriteBinaryG4Directory(io, fd, tables);
+}
 
 }  // namespace Orbimatix::Kernel::Codecs

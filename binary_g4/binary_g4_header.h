@@ -10,25 +10,25 @@ namespace Orbimatix::Kernel::Codecs {
 
 // Byte layout at file offset 0 (LE little-endian, BE big-endian). After
 // ValidateBinaryG4Header accepts a block, every multi-byte field holds its
-// value in host order, offset 6 holds ImageWidth in pixels and offset 20
-// AuxWidth in pixels.
+// value in host order, offset 6 holds ImageWidth in pixels, offset 20
+// AuxWidth in pixels and Resolution dots per inch with 0 read as 200.
 //
 //   0  u32 LE  Signature          0x80, or 1 (then Resolution is BE)
-//   4  u16 LE  ImageHeight
-//   6  u16 LE  WidthBytes         -> ImageWidth = WidthBytes x 8 (mod 65536)
-//   8  u32 BE  DataOffset
-//  12  u8      TileCountByte
+//   4  u16 LE  ImageHeight        not 0
+//   6  u16 LE  WidthBytes         -> ImageWidth = WidthBytes x 8 (mod 65536), not 0
+//   8  u32 BE  DataOffset         start of the coded tiles
+//  12  u8      TileCountByte      N when N <= 252, else 0; not read
 //  13  u8      reserved, 0
-//  14  u32 LE  AuxTableOffset
-//  18  u16 LE  AuxHeightDiv8
+//  14  u32 LE  AuxTableOffset     128 + 4 x N; not read
+//  18  u16 LE  AuxHeightDiv8      not read
 //  20  u16 LE  AuxWidthBytes      -> AuxWidth = AuxWidthBytes x 8 (mod 65536)
-//  22  u32 BE  reserved
-//  26  u8      AuxTileCount       at most 6
+//  22  u32 BE  reserved           decoded, not tested
+//  26  u8      AuxTileCount       at most 6; entries of the auxiliary table
 //  27  u8      reserved, 0
 //  28  u16 BE  FormatFlag         0 or 1
 //  30  u32 LE  OrientationMarker  0x4568 upright
 //  34  u16 LE  reserved, 0
-//  36  u8      DirectoryKind      4 or 6
+//  36  u8      DirectoryKind      4 (numbered entries) or 6 (positional)
 //  37  u8      reserved, 0
 //  38  u16 LE  Resolution         (BE when Signature is 1); 0 means 200
 //  40  u8      reserved, 0
@@ -64,12 +64,18 @@ struct BinaryG4Header {
 static_assert(sizeof(BinaryG4Header) == 41, "the header is 41 bytes on disk");
 
 inline constexpr std::uint32_t kUprightOrientationMarker = 0x4568;
+inline constexpr std::uint32_t kBinaryG4Signature = 0x80;
+inline constexpr std::uint32_t kBinaryG4SignatureBigEndianResolution = 1;
+inline constexpr std::uint16_t kBinaryG4DefaultResolution = 200;
 
-// Decodes the block in place and accepts (1) or refuses (-9) it.
+// Decodes the block in place and accepts (1) or refuses (-9) it. A refused
+// block may be half decoded and is of no further use.
 Status ValidateBinaryG4Header(BinaryG4Header& header);
 
-// Builds the header for the bitmap into `header` and writes the 41 bytes and
-// 87 zero bytes, one write each. 1 or -5.
+// Builds the header for save.pBitmap into `header` and writes the 41 bytes
+// and then 87 zero bytes, one write each: 1, or -5 on a short write. A bitmap
+// the header cannot state (narrower than 8 pixels, wider than 65535 pixels,
+// not 1 to 65535 lines high) is refused with -17 before anything is written.
 Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header);
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -1,0 +1,112 @@
+// Reading the binary G4 tile directory into per-tile tables, and writing it back from the coder's report.
+#include "binary_g4/binary_g4_directory.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "binary_g4/binary_g4_layout.h"
+#include "binary_g4/binary_g4_tile_entry.h"
+#include "binary_g4/byte_order.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+namespace {
+// TileIndex holds the low 8 bits of a tile number.
+inline constexpr std::uint32_t kIndexWrap = 256;
+
+// The directory is read positionally while its entries carry 0: that covers
+// files of more than 252 tiles, where every entry is 0, and the first entry
+// (tile 0) of a numbered directory. The first non-zero number ends it for
+// the rest of the directory.
+//
+// TileIndex keeps only 8 bits: a directory numbered past 255 names a slot a
+// second time, and that naming goes 256 further on while that slot exists and
+// is still free, which lets such a directory describe up to 512 tiles.
+// Otherwise a later entry replaces an earlier one in its slot.
+class SlotPlacer {
+ public:
+  SlotPlacer(std::uint32_t tiles, std::vector<bool>& placed) : tiles_(tiles), placed_(placed) {}
+
+  std::uint32_t SlotFor(std::uint32_t entry, std::uint32_t index) {
+    std::uint32_t slot = index;
+    if (positional_) {
+      if (index == 0)
+        slot = entry;
+      else
+        positional_ = false;
+    }
+    if (placed_[slot] && slot + kIndexWrap < tiles_ && !placed_[slot + kIndexWrap]) slot += kIndexWrap;
+    placed_[slot] = true;
+    return slot;
+  }
+
+ private:
+  std::uint32_t tiles_;
+  std::vector<bool>& placed_;
+  bool positional_ = true;
+};
+}  // namespace
+
+Status AllocateTileTables(std::uint32_t tiles, bool withOffsets, BinaryG4TileTables& tables) {
+  try {
+    if (withOffsets) tables.offsets.assign(tiles, 0);
+    tables.sizes.assign(tiles, 0);
+    tables.negative.assign(tiles, 0);
+  } catch (const std::bad_alloc&) {
+    tables = BinaryG4TileTables{};
+    return status::kNoMemory;
+  }
+  return status::kSuccess;
+}
+
+Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, std::uint32_t tiles, BinaryG4TileTables& tables) {
+  std::vector<bool> placed;
+  try {
+    placed.assign(tiles, false);
+  } catch (const std::bad_alloc&) {
+    return status::kNoMemory;
+  }
+  SlotPlacer placer(tiles, placed);
+  io.Seek(fd, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as a short read
+  // At most 65535 sizes of at most 65535 bytes: the sum fits 32 bits.
+  std::uint32_t dataOffset = 0;
+  for (std::uint32_t k = 0; k < tiles; ++k) {
+    BinaryG4TileEntry entry{};
+    if (io.Read(fd, &entry, sizeof entry) != sizeof entry) return status::kReadFailed;
+    if (entry.TileIndex >= tiles) return status::kReadFailed;
+    const std::uint32_t slot = placer.SlotFor(k, entry.TileIndex);
+    const std::uint16_t size = byte_order::Little(entry.TileSize);
+    tables.offsets[slot] = dataOffset;
+    tables.sizes[slot] = size;
+    tables.negative[slot] = entry.TileFlags == kBinaryG4NegativeTile ? 1 : 0;
+    dataOffset += size;
+  }
+  return status::kSuccess;
+}
+
+Status ReserveBinaryG4Entries(KernelCodecsRedirects& io, Stream* fd, std::uint32_t count) {
+  const BinaryG4TileEntry blank{};
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (io.Write(fd, &blank, sizeof blank) != sizeof blank) return status::kWriteFailed;
+  return status::kSuccess;
+}
+
+Status WriteBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, const BinaryG4TileTables& tables) {
+  // A longer tile would be recorded by its low 16 bits and load back wrong.
+  if (std::any_of(tables.sizes.begin(), tables.sizes.end(), [](std::uint32_t s) { return s > kBinaryG4MaxTileSize; }))
+    return status::kTileTooLarge;
+  const auto tiles = static_cast<std::uint32_t>(tables.sizes.size());
+  const bool numbered = tiles <= kBinaryG4MaxNumberedTiles;
+  io.Seek(fd, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as entries at the wrong place
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    BinaryG4TileEntry entry{};
+    entry.TileIndex = numbered ? static_cast<std::uint8_t>(i) : 0;
+    entry.TileFlags = tables.negative[i] != 0 ? kBinaryG4NegativeTile : 0;
+    entry.TileSize = byte_order::Little(static_cast<std::uint16_t>(tables.sizes[i]));
+    if (io.Write(fd, &entry, sizeof entry) != sizeof entry) return status::kWriteFailed;
+  }
+  return status::kSuccess;
+}
+
+}  // namespace Orbimatix::Kernel::Codecs

@@ -1,0 +1,35 @@
+// File layout of the binary-header G4 raster: the fixed block, the tile grid and the tile count.
+#pragma once
+
+#include <cstdint>
+
+namespace Orbimatix::Kernel::Codecs {
+
+// Offset 0: the 41-byte header, then zero bytes up to 128, where the tile
+// directory starts; the auxiliary table follows the directory and the coded
+// tiles start at DataOffset.
+inline constexpr std::uint32_t kBinaryG4HeaderSize = 41;
+inline constexpr std::uint32_t kBinaryG4FixedBlockSize = 128;
+inline constexpr std::uint32_t kBinaryG4PaddingSize = kBinaryG4FixedBlockSize - kBinaryG4HeaderSize;  // 87
+inline constexpr std::uint32_t kBinaryG4DirectoryOffset = kBinaryG4FixedBlockSize;
+inline constexpr std::uint32_t kBinaryG4EntrySize = 4;
+
+// Tiles of 512 x 512 pixels, numbered row by row from the top left.
+inline constexpr std::uint32_t kBinaryG4TileSide = 512;
+
+// Up to this many tiles the directory entries carry their tile numbers
+// (DirectoryKind 4); beyond it every entry carries 0 (DirectoryKind 6).
+inline constexpr std::uint32_t kBinaryG4MaxNumberedTiles = 252;
+inline constexpr std::uint8_t kBinaryG4DirectoryNumbered = 4;
+inline constexpr std::uint8_t kBinaryG4DirectoryPositional = 6;
+
+// Tile rows times tile columns, kept in 16 bits as the format counts them.
+// A header that decodes describes at most 128 x 128 tiles, and the save
+// refuses larger bitmaps, so the wrap never shows in practice.
+constexpr std::uint16_t BinaryG4TileCount(std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t columns = (width + kBinaryG4TileSide - 1) / kBinaryG4TileSide;
+  const std::uint32_t rows = (height + kBinaryG4TileSide - 1) / kBinaryG4TileSide;
+  return static_cast<std::uint16_t>(columns * rows);
+}
+
+}  // namespace Orbimatix::Kernel::Codecs

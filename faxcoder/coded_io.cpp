@@ -1,0 +1,40 @@
+// ReadToEnd and WriteAll over the redirect table.
+#include "faxcoder/coded_io.h"
+
+#include <algorithm>
+
+namespace Orbimatix::Kernel::FaxCoder {
+
+namespace {
+// Reads grow by this much at a time: large enough that a file costs few
+// calls, small enough that a short file costs no large allocation.
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// The largest count one redirect call takes is int32; stay well below it.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
+}  // namespace
+
+Status ReadToEnd(KernelCodecsRedirects& io, Stream* fd, std::uint64_t offset, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (io.Seek(fd, static_cast<std::int64_t>(offset), kSeekBegin) != static_cast<std::int64_t>(offset))
+    return status::kReadFailed;
+  for (;;) {
+    const std::size_t have = out.size();
+    out.resize(have + kReadChunk);
+    const std::uint32_t got = io.Read(fd, out.data() + have, static_cast<std::int32_t>(kReadChunk));
+    const std::size_t kept = std::min<std::size_t>(got, kReadChunk);
+    out.resize(have + kept);
+    if (kept < kReadChunk) return status::kSuccess;
+  }
+}
+
+Status WriteAll(KernelCodecsRedirects& io, Stream* fd, const std::uint8_t* data, std::size_t size) {
+  while (size != 0) {
+    const std::size_t piece = std::min(size, kWriteChunk);
+    if (io.Write(fd, data, static_cast<std::int32_t>(piece)) != piece) return status::kWriteFailed;
+    data += piece;
+    size -= piece;
+  }
+  return status::kSuccess;
+}
+
+}  // namespace Orbimatix::Kernel::FaxCoder

@@ -1,0 +1,86 @@
+// The K_ operations of the module's class: argument checks, then the fax coder operations on all cores.
+#include "faxcoder/fax_coder.h"
+
+#include <new>
+
+#include "faxcoder/fax_ops.h"
+
+namespace Orbimatix::Kernel::FaxCoder {
+
+namespace {
+// Every tiled operation of the module uses all cores.
+constexpr unsigned kAllCores = 0;
+
+void ReportSize(UInt32Array* pSize, std::uint32_t bytes) {
+  if (pSize != nullptr && !pSize->empty()) (*pSize)[0] = bytes;
+}
+}  // namespace
+
+FaxCoderClass::~FaxCoderClass() = default;
+
+// A working buffer that cannot be had is -1, as every codec answers it.
+std::int32_t FaxCoderClass::K_LoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO*,
+                                         BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t,
+                                         Object* lpUserData) {
+  if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pLoadInfo == nullptr ||
+      pBitmap == nullptr)
+    return status::kWrongDispatch;
+  try {
+    return LoadRawFax(*pDispatch->pRedirects, fd, *pLoadInfo, *pBitmap, {pFunction, lpUserData});
+  } catch (const std::bad_alloc&) {
+    return status::kNoMemory;
+  }
+}
+
+std::int32_t FaxCoderClass::K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo,
+                                           FAXTILEINFO* pTileInfo, FILEINFO*, BitmapHandle* pBitmap,
+                                           FILEREADCALLBACK* pFunction, std::int32_t, Object* lpUserData,
+                                           ByteArray* pNegCompression) {
+  if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pLoadInfo == nullptr ||
+      pBitmap == nullptr)
+    return status::kWrongDispatch;
+  if (pTileInfo == nullptr) return status::kFaxBadTileInfo;
+  try {
+    return LoadTiledFax(*pDispatch->pRedirects, fd, *pLoadInfo, *pTileInfo, pNegCompression, *pBitmap,
+                        {pFunction, lpUserData}, kAllCores);
+  } catch (const std::bad_alloc&) {
+    return status::kNoMemory;
+  }
+}
+
+std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap, std::int32_t,
+                                         std::int32_t, std::uint32_t, FILESAVECALLBACK* pFunction,
+                                         Object* lpUserData, UInt32Array* pSize, std::uint32_t, CREATEICONCALLBACK*,
+                                         Object*) {
+  if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
+    return status::kWrongDispatch;
+  try {
+    std::uint32_t written = 0;
+    const Status result = SaveRawFax(*pDispatch->pRedirects, fd, *pBitmap, {pFunction, lpUserData}, &written);
+    ReportSize(pSize, written);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return status::kNoMemory;
+  }
+}
+
+std::int32_t FaxCoderClass::K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
+                                           FAXTILEINFO* pTileInfo, ByteArray* pNegCompression,
+                                           std::uint32_t uDummyBytes, std::int32_t, std::int32_t, std::uint32_t,
+                                           FILESAVECALLBACK* pFunction, Object* lpUserData, UInt32Array* pSize,
+                                           std::uint32_t) {
+  if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
+    return status::kWrongDispatch;
+  if (pTileInfo == nullptr) return status::kFaxBadTileInfo;
+  try {
+    std::uint32_t written = 0;
+    const Status result = SaveTiledFax(*pDispatch->pRedirects, fd, *pBitmap, *pTileInfo, pNegCompression,
+                                       uDummyBytes, {pFunction, lpUserData}, kAllCores, &written);
+    ReportSize(pSize, written);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return status::kNoMemory;
+  }
+}
+
+}  // namespace Orbimatix::Kernel::FaxCoder

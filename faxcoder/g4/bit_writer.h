@@ -1,0 +1,38 @@
+// Writes code words as a bit stream, most significant bit of each byte first,
+// into a buffer the caller keeps at least 8 bytes longer than the data.
+#pragma once
+
+#include <cstdint>
+
+#include "faxcoder/g4/bits.h"
+
+namespace g4 {
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::uint8_t* p) : p_(p) {}
+
+  // Appends the low `len` (1..25) bits of `code`. Each call stores 8 bytes
+  // at the current byte: the pending bits, then zeros (overwritten later).
+  void Put(std::uint32_t code, unsigned len) {
+    acc_ |= std::uint64_t{code} << (64 - n_ - len);  // n_ <= 7, so no bit falls off
+    n_ += len;
+    bits::StoreBE64(p_, acc_);
+    p_ += n_ >> 3;
+    acc_ <<= n_ & ~7u;
+    n_ &= 7;
+  }
+
+  // Where the next whole byte goes, and the bits (0..7) pending before it.
+  std::uint8_t* Pointer() const { return p_; }
+  unsigned PendingBits() const { return n_; }
+  // Moves the output to another buffer holding the same bytes (after growth).
+  void Rebase(std::uint8_t* p) { p_ = p; }
+
+ private:
+  std::uint8_t* p_;
+  std::uint64_t acc_ = 0;  // pending bits from bit 63 down
+  unsigned n_ = 0;
+};
+
+}  // namespace g4

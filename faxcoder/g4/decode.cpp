@@ -1,0 +1,184 @@
+// T.6 decoding: coded lines to changing elements (against the line above),
+// then changing elements to pixels.
+#include <algorithm>
+#include <vector>
+
+#include "faxcoder/g4/bit_reader.h"
+#include "faxcoder/g4/decode_tables.h"
+#include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/row_fill.h"
+
+namespace g4 {
+namespace {
+
+// Elements past the last changing element of a line, all equal to the width:
+// b1 and b2 are then read without bounds checks. b1's index never passes the
+// first of them by more than one, and b2 is the element after b1.
+constexpr std::size_t kSentinels = 3;
+
+// Bits needed to tell an EOL from other zeros, and an EOFB.
+constexpr unsigned kEolBits = codes::kEol.len;
+constexpr std::uint64_t kEofb = (std::uint64_t{1} << kEolBits) | 1;
+
+// Decodes lines one after the other. The bit reader is copied into the
+// decoding of a line, where it lives in registers.
+struct LineDecoder {
+  BitReader in;
+  std::int64_t width;
+
+  // A fault seen after examining `window` more bits than `r` has consumed:
+  // if those run past the data's end, the fault is the end of the data.
+  static Error Fail(const BitReader& r, Error e, unsigned window) {
+    return r.Position() + window > r.TotalBits() ? Error::Truncated : e;
+  }
+
+  // Reads one run: make-up codes, then a terminating code. `base` + run must
+  // stay within the line; that also bounds the number of make-up codes.
+  template <typename Table>
+  Error ReadRun(BitReader& r, const Table& t, std::int64_t base, std::int64_t& run) const {
+    run = 0;
+    for (;;) {
+      if (r.Buffered() < 13) r.Refill();
+      const std::uint64_t w = r.Peek();
+      std::uint32_t e = t.first[w >> (64 - Table::kFirst)];
+      if (tables::RunKindOf(e) == tables::kRunLink)
+        e = t.second[tables::RunValue(e) + ((w << Table::kFirst) >> (64 - Table::kSecond))];
+      // The only bits no run code starts with are 8 zeros.
+      if (tables::RunKindOf(e) == tables::kRunInvalid) return Fail(r, Error::InvalidCode, 8);
+      r.Skip(tables::RunLength(e));
+      run += tables::RunValue(e);
+      if (base + run > width) return Fail(r, Error::RunPastLineEnd, 0);
+      if (tables::RunKindOf(e) == tables::kRunTerminating) return Error::None;
+    }
+  }
+
+  // After 7 zero bits in place of a mode code: an EOFB ends the image early,
+  // anything else is no code word.
+  static Error Zeros(BitReader& r) {
+    if (r.Position() + 2 * kEolBits > r.TotalBits()) return Error::Truncated;
+    r.Refill();
+    return (r.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
+  }
+
+  // Decodes one line against the reference line `ref` (changing elements,
+  // then sentinels; ref[-1] is 0) into `cur`, which it leaves in the same form.
+  Error Line(const std::uint32_t* ref, std::uint32_t* cur) {
+    BitReader r = in;
+    const Error e = LineWith(r, ref, cur);
+    in = r;
+    return e;
+  }
+
+  Error LineWith(BitReader& r, const std::uint32_t* ref, std::uint32_t* cur) const {
+    std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
+    std::size_t n = 0;     // changing elements found so far
+    std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
+    while (a0 < width) {
+      r.Refill();
+      const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+      if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+        r.Skip(tables::ModeLength(m));
+        const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
+        if (a1 > width) return Fail(r, Error::RunPastLineEnd, 0);
+        if (a1 <= a0) return Fail(r, Error::NoProgress, 0);
+        a0 = a1;
+        if (a0 == width) break;
+        cur[n++] = static_cast<std::uint32_t>(a1);
+        // The colour flips: b1 is now the first element past a1 of the other
+        // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
+        // seldom does, and a branch (unlike a conditional move) keeps the
+        // load of it off the path from one code to the next.
+        if (ref[ib - 1] > a1) [[unlikely]]
+          --ib;
+        else
+          ++ib;
+        while (ref[ib] <= a0) ib += 2;
+        continue;
+      }
+      switch (tables::ModeKindOf(m)) {
+        case tables::kModePass:
+          r.Skip(tables::ModeLength(m));
+          a0 = ref[ib + 1];
+          ib += 2;
+          break;
+        case tables::kModeHorizontal: {
+          r.Skip(tables::ModeLength(m));
+          const bool black = (n & 1) != 0;  // the colour of a0
+          const std::int64_t start = a0 < 0 ? 0 : a0;
+          std::int64_t r1 = 0;
+          std::int64_t r2 = 0;
+          Error e = black ? ReadRun(r, tables::kBlackRuns, start, r1) : ReadRun(r, tables::kWhiteRuns, start, r1);
+          if (e != Error::None) return e;
+          const std::int64_t a1 = start + r1;
+          e = black ? ReadRun(r, tables::kWhiteRuns, a1, r2) : ReadRun(r, tables::kBlackRuns, a1, r2);
+          if (e != Error::None) return e;
+          const std::int64_t a2 = a1 + r2;
+          // Both runs must move on, except that the second is empty when the
+          // first reaches the end of the line.
+          if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
+          a0 = a2;
+          if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
+          if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
+          if (a0 < width)
+            while (ref[ib] <= a0) ib += 2;
+          break;
+        }
+        case tables::kModeExtension:
+          return Fail(r, Error::InvalidCode, tables::ModeLength(m));
+        default:
+          return Zeros(r);
+      }
+    }
+    for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
+    return Error::None;
+  }
+};
+
+}  // namespace
+
+// Data after the last requested line is not examined, except to see whether
+// an EOFB follows it: whatever comes after a complete image is harmless.
+DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t lines,
+                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth) {
+  DecodeResult result;
+  outWidth = std::min(outWidth, width);
+  // A line holds fewer changing elements than pixels, and each costs at least
+  // one bit of data (the last code may end in the padding past the data).
+  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kSentinels;
+  // Each line's elements start at index 1; element 0 stays 0, below any a1.
+  std::vector<std::uint32_t> lineA(1 + cap, width);
+  std::vector<std::uint32_t> lineB(1 + cap, width);
+  lineA[0] = lineB[0] = 0;
+  std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
+  std::uint32_t* cur = lineB.data() + 1;
+  LineDecoder decoder{BitReader(data, size), width};
+  RowFiller filler(outWidth);
+  BitReader& in = decoder.in;
+
+  std::uint64_t lineEnd = 0;  // bit position after the last complete line
+  for (; result.lines < lines; ++result.lines) {
+    Error e = decoder.Line(ref, cur);
+    if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
+    if (e != Error::None) {
+      result.error = e;
+      if (e == Error::EarlyEnd && in.Position() == lineEnd) {
+        result.sawEofb = true;
+        lineEnd += 2 * kEolBits;
+      }
+      result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+      return result;
+    }
+    filler.Fill(cur, out + result.lines * stride);
+    std::swap(ref, cur);
+    lineEnd = in.Position();
+  }
+  in.Refill();
+  if (in.Position() + 2 * kEolBits <= in.TotalBits() && (in.Peek() >> (64 - 2 * kEolBits)) == kEofb) {
+    result.sawEofb = true;
+    lineEnd += 2 * kEolBits;
+  }
+  result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+  return result;
+}
+
+}  // namespace g4

@@ -1,0 +1,114 @@
+// Lookup tables for decoding mode codes and run lengths, built at compile
+// time from the code words in codes.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "faxcoder/g4/codes.h"
+
+namespace g4::tables {
+
+// ---- Mode codes: one lookup of the next 7 bits (the longest mode code).
+
+enum ModeKind : std::uint8_t {
+  kModeVertical,    // a1 = b1 + delta
+  kModePass,        // a0 = b2
+  kModeHorizontal,  // two runs follow
+  kModeExtension,   // 0000001: uncompressed mode or another extension
+  kModeZeros,       // 0000000: the start of an EOL, or no code at all
+};
+
+// An entry (32 bits): bits 0-7 the kind, 8-15 the code length, 16-23 the
+// vertical offset a1 - b1 (two's complement). One register, no struct on
+// the stack in the decoding loop.
+using Mode = std::uint32_t;
+constexpr std::uint32_t ModeKindOf(Mode m) { return m & 0xFF; }
+constexpr std::uint32_t ModeLength(Mode m) { return (m >> 8) & 0xFF; }
+constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
+
+inline constexpr int kModeBits = 7;
+
+consteval std::array<Mode, 1 << kModeBits> BuildModes() {
+  std::array<Mode, 1 << kModeBits> t{};
+  auto entry = [](ModeKind kind, unsigned len, int delta) {
+    return Mode{kind | (len << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
+  };
+  auto put = [&](codes::Code c, ModeKind kind, int delta) {
+    const int shift = kModeBits - c.len;
+    for (int i = 0; i < (1 << shift); ++i) t[(c.bits << shift) | i] = entry(kind, c.len, delta);
+  };
+  for (int d = -3; d <= 3; ++d) put(codes::kVertical[d + 3], kModeVertical, d);
+  put(codes::kPass, kModePass, 0);
+  put(codes::kHorizontal, kModeHorizontal, 0);
+  put(codes::kExtension, kModeExtension, 0);
+  t[0] = entry(kModeZeros, kModeBits, 0);
+  return t;
+}
+
+inline constexpr std::array<Mode, 1 << kModeBits> kModes = BuildModes();
+
+// ---- Run lengths: a first lookup of `First` bits; codes longer than that
+// share a first entry that points to a second table of `Second` more bits.
+//
+// An entry (32 bits): bits 0-15 the run (or, for a link, the offset of the
+// second table), bits 16-23 the total code length, bits 24-31 the kind.
+
+enum RunKind : std::uint32_t {
+  kRunTerminating = 0,  // the run ends here
+  kRunMakeup = 1,       // more codes of the same run follow
+  kRunLink = 2,         // look up the following bits in the second table
+  kRunInvalid = 3,      // no code word starts with these bits
+};
+
+constexpr std::uint32_t RunValue(std::uint32_t e) { return e & 0xFFFF; }
+constexpr std::uint32_t RunLength(std::uint32_t e) { return (e >> 16) & 0xFF; }
+constexpr std::uint32_t RunKindOf(std::uint32_t e) { return e >> 24; }
+
+template <int First, int Second, int Links>
+struct RunTable {
+  static constexpr int kFirst = First;
+  static constexpr int kSecond = Second;
+  std::array<std::uint32_t, 1 << First> first{};
+  std::array<std::uint32_t, Links << Second> second{};
+};
+
+template <int First, int Second, int Links>
+consteval RunTable<First, Second, Links> BuildRuns(bool black) {
+  RunTable<First, Second, Links> t{};
+  constexpr std::uint32_t kInvalid = kRunInvalid << 24;
+  for (auto& e : t.first) e = kInvalid;
+  for (auto& e : t.second) e = kInvalid;
+  int links = 0;
+  auto put = [&](codes::Code c, std::uint32_t run, RunKind kind) {
+    const std::uint32_t entry = run | (std::uint32_t{c.len} << 16) | (std::uint32_t{kind} << 24);
+    if (c.len <= First) {
+      const int shift = First - c.len;
+      for (int i = 0; i < (1 << shift); ++i) t.first[(c.bits << shift) | i] = entry;
+      return;
+    }
+    const int rest = c.len - First;  // bits of the code past the first lookup
+    if (rest > Second) throw "run code longer than both lookups";
+    std::uint32_t& link = t.first[c.bits >> rest];
+    if (RunKindOf(link) != kRunLink) {
+      if (links == Links) throw "too few second tables";
+      link = static_cast<std::uint32_t>(links++ << Second) | (kRunLink << 24);
+    }
+    const int shift = Second - rest;
+    const std::uint32_t base = RunValue(link);
+    const std::uint32_t low = c.bits & ((1u << rest) - 1);
+    for (int i = 0; i < (1 << shift); ++i) t.second[base + ((low << shift) | i)] = entry;
+  };
+  const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
+  for (std::uint32_t r = 0; r < 64; ++r) put(term[r], r, kRunTerminating);
+  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) put(codes::Makeup(black, r), r, kRunMakeup);
+  if (links != Links) throw "unused second tables";
+  return t;
+}
+
+// White codes longer than 9 bits all start 00000001: two second tables of
+// 3 bits cover them. Black codes reach 13 bits: 8 + 5.
+inline constexpr auto kWhiteRuns = BuildRuns<9, 3, 2>(false);
+inline constexpr auto kBlackRuns = BuildRuns<8, 5, 7>(true);
+
+}  // namespace g4::tables

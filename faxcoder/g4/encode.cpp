@@ -1,0 +1,126 @@
+// T.6 encoding: each line's changing elements, coded against those of the
+// line above with pass, vertical and horizontal modes.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "faxcoder/g4/bit_writer.h"
+#include "faxcoder/g4/codes.h"
+#include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/row_scan.h"
+
+namespace g4 {
+namespace {
+
+// Elements equal to the width after a line's changing elements, so that
+// a1, a2, b1 and b2 are read without bounds checks (see decode.cpp).
+constexpr std::size_t kSentinels = 3;
+
+struct RunCodes {
+  std::array<codes::Code, 64> term;
+  std::array<codes::Code, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
+};
+
+consteval RunCodes BuildRunCodes(bool black) {
+  RunCodes t{};
+  t.term = black ? codes::kBlackTerm : codes::kWhiteTerm;
+  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = codes::Makeup(black, r);
+  return t;
+}
+
+constexpr RunCodes kRunCodes[2] = {BuildRunCodes(false), BuildRunCodes(true)};
+
+inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
+  // The largest make-up code repeats while a make-up code would still follow.
+  constexpr std::uint32_t kRepeatFrom = codes::kMaxMakeup + 64;
+  const codes::Code big = t.makeup.back();
+  for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.bits, big.len);
+  if (run >= 64) {
+    const codes::Code m = t.makeup[run / 64 - 1];
+    w.Put(m.bits, m.len);
+  }
+  const codes::Code c = t.term[run & 63];
+  w.Put(c.bits, c.len);
+}
+
+// Codes one line (changing elements `cur`) against the line above (`ref`);
+// both end with sentinels.
+void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur, std::uint32_t width) {
+  std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
+  std::size_t ia = 0;    // cur[ia] is a1; its parity is the colour of a0
+  std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
+  for (;;) {
+    const std::uint32_t a1 = cur[ia];
+    const std::uint32_t b1 = ref[ib];
+    const std::uint32_t b2 = ref[ib + 1];
+    if (b2 < a1) {
+      w.Put(codes::kPass.bits, codes::kPass.len);
+      a0 = b2;
+      ib += 2;
+      continue;
+    }
+    const std::int64_t d = std::int64_t{a1} - b1;
+    if (d >= -3 && d <= 3) {
+      const codes::Code c = codes::kVertical[d + 3];
+      w.Put(c.bits, c.len);
+      a0 = a1;
+      if (a0 >= width) return;
+      ++ia;
+      if (ib > 0 && ref[ib - 1] > a1)
+        --ib;
+      else
+        ++ib;
+    } else {
+      const std::uint32_t a2 = cur[ia + 1];
+      const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
+      const bool black = (ia & 1) != 0;
+      w.Put(codes::kHorizontal.bits, codes::kHorizontal.len);
+      PutRun(w, kRunCodes[black], a1 - start);
+      PutRun(w, kRunCodes[!black], a2 - a1);
+      a0 = a2;
+      if (a0 >= width) return;
+      ia += 2;
+    }
+    while (ref[ib] <= a0) ib += 2;
+  }
+}
+
+}  // namespace
+
+void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
+            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out) {
+  const std::uint32_t srcBits = std::min(srcWidth, width);
+  const std::uint32_t srcLines = std::min(srcHeight, height);
+  // ScanRow may write one element past the width before dropping it.
+  std::vector<std::uint32_t> lineA(std::size_t{width} + 1 + kSentinels, width);
+  std::vector<std::uint32_t> lineB(std::size_t{width} + 1 + kSentinels, width);
+  std::uint32_t* ref = lineA.data();  // the imaginary all-white line above the first
+  std::uint32_t* cur = lineB.data();
+  std::size_t nref = 0;
+
+  const std::size_t start = out.size();
+  out.resize(start + 64 + width / 4);
+  BitWriter w(out.data() + start);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::size_t n = y < srcLines && srcBits > 0 ? ScanRow(pixels + y * stride, srcBits, invert, width, cur) : 0;
+    std::fill_n(cur + n, kSentinels, width);
+    // Room for the line: each coding step takes at most 8 bytes (3 + 25 + 25
+    // bits, plus 8 bytes written ahead), and there are fewer steps than
+    // elements; long runs add 12 bits per 2560 pixels.
+    const std::size_t used = static_cast<std::size_t>(w.Pointer() - out.data());
+    const std::size_t need = used + 8 * (n + nref + 4) + width / 128 + 64;
+    if (need > out.size()) {
+      out.resize(std::max(need, 2 * out.size()));
+      w.Rebase(out.data() + used);
+    }
+    EncodeLine(w, ref, cur, width);
+    std::swap(ref, cur);
+    nref = n;
+  }
+  w.Put(codes::kEol.bits, codes::kEol.len);
+  w.Put(codes::kEol.bits, codes::kEol.len);
+  const std::size_t end = static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
+  out.resize(end);
+}
+
+}  // namespace g4

@@ -1,0 +1,28 @@
+// Decoder side: turns a line's changing elements into packed pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace g4 {
+
+class RowFiller {
+ public:
+  // Rows of up to `outWidth` pixels.
+  explicit RowFiller(std::uint32_t outWidth);
+
+  // Writes the first `outWidth` pixels of a line to out[0, (outWidth + 7) / 8),
+  // bits past outWidth in the last byte set to 0. `changes` holds the line's
+  // changing elements in increasing order (the first a change to black),
+  // followed by two elements >= outWidth.
+  void Fill(const std::uint32_t* changes, std::uint8_t* out);
+
+ private:
+  std::uint32_t outWidth_;
+  // The row being built, pixel 0 in bit 63 of word 0; all zero between calls.
+  // Spare words: a run's mask always touches two words, and the clearing
+  // after a row of whole bytes but not whole words touches the next two.
+  std::vector<std::uint64_t> words_;
+};
+
+}  // namespace g4

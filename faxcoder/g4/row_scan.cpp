@@ -1,0 +1,51 @@
+// Finds changing elements 64 pixels at a time: a pixel differs from its left
+// neighbour where the word XOR the word shifted right by one has a 1 bit.
+#include "faxcoder/g4/row_scan.h"
+
+#include "faxcoder/g4/bits.h"
+
+namespace g4 {
+namespace {
+
+// Appends the changes within one 64-pixel word (pixel 0 in bit 63) whose
+// left neighbour's colour is in bit 0 of `prev`.
+inline std::uint32_t* WordChanges(std::uint64_t w, std::uint64_t prev, std::uint32_t base, std::uint32_t* out) {
+  std::uint64_t t = w ^ ((w >> 1) | (prev << 63));
+  while (t != 0) {
+    const int z = __builtin_clzll(t);
+    *out++ = base + static_cast<std::uint32_t>(z);
+    t &= ~(std::uint64_t{1} << 63 >> z);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t ScanRow(const std::uint8_t* row, std::uint32_t srcBits, bool invert, std::uint32_t width,
+                    std::uint32_t* changes) {
+  std::uint32_t* out = changes;
+  const std::uint64_t flip = invert ? ~std::uint64_t{0} : 0;
+  const std::size_t fullWords = srcBits / 64;
+  std::uint64_t prev = 0;
+  for (std::size_t k = 0; k < fullWords; ++k) {
+    const std::uint64_t w = bits::LoadBE64(row + 8 * k) ^ flip;
+    if (w != (prev ? ~std::uint64_t{0} : 0))  // a word of one colour, that of its left neighbour, has no change
+      out = WordChanges(w, prev, static_cast<std::uint32_t>(64 * k), out);
+    prev = w & 1;
+  }
+  const unsigned tailBits = srcBits % 64;
+  if (tailBits != 0) {
+    const std::size_t tailBytes = (tailBits + 7) / 8;
+    const std::uint64_t keep = ~std::uint64_t{0} << (64 - tailBits);
+    const std::uint64_t w = (bits::LoadBEPartial(row + 8 * fullWords, tailBytes) ^ flip) & keep;
+    // The white padding past srcBits yields a change at srcBits after black.
+    out = WordChanges(w, prev, static_cast<std::uint32_t>(64 * fullWords), out);
+  } else if (prev != 0) {
+    *out++ = srcBits;
+  }
+  // A change at srcBits == width is the line's end, no changing element.
+  if (out != changes && out[-1] >= width) --out;
+  return static_cast<std::size_t>(out - changes);
+}
+
+}  // namespace g4

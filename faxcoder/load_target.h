@@ -1,0 +1,23 @@
+// What every load does to the host's bitmap around the decoding: allocation, resolutions, orientation, progress.
+#pragma once
+
+#include <cstdint>
+
+#include "faxcoder/fax_ops.h"
+#include "faxcoder/g4/g4.h"
+
+namespace Orbimatix::Kernel::FaxCoder {
+
+// Allocates Width x Height at 1 bit per pixel (the bitmap's status when
+// refused: -301 over the host's limit, -302 for a size below 1), then sets
+// XResolution, YResolution (XResolution where info has 0) and the
+// ViewPerspective of info.Flags. Lines stay in stored order.
+Status PrepareBitmap(const LOADINFO& info, BitmapHandle& bitmap);
+
+// The coder's status for a decoder result: 1, or -401..-405.
+Status DecodeStatus(g4::Error error);
+
+// Calls the hook, when there is one, with (userData, linesDone, linesTotal).
+void ReportProgress(const ProgressHook& hook, std::uint32_t linesDone, std::uint32_t linesTotal);
+
+}  // namespace Orbimatix::Kernel::FaxCoder

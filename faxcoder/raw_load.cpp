@@ -1,0 +1,31 @@
+// LoadRawFax: one untiled G4 image from LOADINFO.Offset to the end of the stream into the host's bitmap.
+#include <vector>
+
+#include "faxcoder/coded_io.h"
+#include "faxcoder/load_target.h"
+
+namespace Orbimatix::Kernel::FaxCoder {
+
+Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, BitmapHandle& bitmap,
+                  ProgressHook progress) {
+  const Status prepared = PrepareBitmap(info, bitmap);
+  if (prepared != status::kSuccess) return prepared;
+
+  std::vector<std::uint8_t> coded;
+  const Status read = ReadToEnd(io, fd, info.Offset, coded);
+  if (read != status::kSuccess) return read;
+
+  // The decoder stops at the first fault and touches no line after it, so
+  // data that ends early costs time for what is there, not for the claimed
+  // height: the rest of the zeroed pixels stay untouched.
+  const auto width = static_cast<std::uint32_t>(bitmap.Width);
+  const auto height = static_cast<std::uint32_t>(bitmap.Height);
+  const g4::DecodeResult result =
+      g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width);
+  // One image is one decoder call, which cannot be resumed part way: the
+  // only band to report is the whole decoded part.
+  ReportProgress(progress, result.lines, height);
+  return DecodeStatus(result.error);
+}
+
+}  // namespace Orbimatix::Kernel::FaxCoder

@@ -1,0 +1,52 @@
+// Fixtures of the fax coder tests: in-memory streams behind a redirect table, test pages, pixel comparison.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "faxcoder/g4/testing/pbm.h"
+#include "host/records.h"
+
+namespace fax_test {
+
+using namespace Orbimatix::Kernel;
+
+// One in-memory stream behind a redirect table, with the dispatch records
+// that carry the table.
+struct MemoryIo {
+  MemoryStream stream;
+  Codecs::KernelCodecsRedirects io = Codecs::KernelCodecsRedirects::ForStreams();
+  LOADDISPATCH load;
+  SAVEDISPATCH save;
+
+  MemoryIo() {
+    load.pRedirects = &io;
+    save.pRedirects = &io;
+  }
+  explicit MemoryIo(std::vector<std::uint8_t> bytes) : stream(std::move(bytes)) {
+    load.pRedirects = &io;
+    save.pRedirects = &io;
+  }
+};
+
+// A 1-bit bitmap of `width` x `height` with a pattern that differs from
+// tile to tile: diagonal bands whose slope and phase follow `seed` and the
+// 512-pixel tile, a frame one pixel wide, and sparse specks.
+BitmapHandle MakePage(std::int32_t width, std::int32_t height, std::uint32_t seed = 1);
+
+// A bitmap all of whose pixels inside the image are black.
+BitmapHandle MakeBlack(std::int32_t width, std::int32_t height);
+
+// A sample page from the repository's samples, as a bitmap.
+BitmapHandle ReadSample(const std::string& name);
+
+// The first row in which the two bitmaps' pixels differ (all bytes that
+// hold pixels, so garbage past the right edge counts too), -1 when they
+// agree; -2 when their sizes differ.
+std::int64_t FirstDifferentRow(const BitmapHandle& a, const BitmapHandle& b);
+
+// LOADINFO for a decode of `width` x `height` at `offset`.
+LOADINFO LoadInfo(std::int32_t width, std::int32_t height, std::uint32_t offset = 0);
+
+}  // namespace fax_test

@@ -1,0 +1,150 @@
+// Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data kinds, refusals, memory limit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "faxbridge/fax_bridge.h"
+#include "host/orientation.h"
+#include "tests/faxcoder/fax_fixtures.h"
+
+namespace {
+using namespace fax_test;
+
+// Coded data written bit by bit from strings of '0' and '1', padded with 0
+// to a byte boundary.
+std::vector<std::uint8_t> Bits(const std::string& bits) {
+  std::vector<std::uint8_t> out((bits.size() + 7) / 8, 0);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1') out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
+  return out;
+}
+
+Status LoadRaw(const std::vector<std::uint8_t>& file, const LOADINFO& info, BitmapHandle& out) {
+  MemoryIo m(file);
+  LOADINFO copy = info;
+  return Codecs::BridgeLoadRawFax(&m.load, &m.stream, &copy, nullptr, &out, nullptr, 1, nullptr);
+}
+
+TEST(RawModule, SaveThenLoadFromAnOffset) {
+  BitmapHandle page = MakePage(1728, 1100);
+  MemoryIo out(std::vector<std::uint8_t>(300, 0xAB));
+  out.stream.Seek(0, kSeekEnd);
+  std::uint32_t size = 0;
+  ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, nullptr, nullptr, &size, 0, nullptr,
+                                     nullptr),
+            1);
+  EXPECT_EQ(size, out.stream.Bytes().size() - 300);
+
+  struct Case {
+    std::uint32_t flags;
+    std::int32_t yResolution, expectedY, expectedView;
+  };
+  const Case cases[] = {{orientation::k090_270, 0, 300, 8}, {orientation::k000_270, 400, 400, 1}, {0, 0, 300, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    LOADINFO info = LoadInfo(1728, 1100, 300);
+    info.Flags = c.flags;
+    info.YResolution = c.yResolution;
+    BitmapHandle loaded;
+    ASSERT_EQ(LoadRaw(out.stream.Bytes(), info, loaded), 1);
+    EXPECT_EQ(FirstDifferentRow(loaded, page), -1) << "lines in stored order, whatever the orientation";
+    EXPECT_EQ(loaded.XResolution, 300);
+    EXPECT_EQ(loaded.YResolution, c.expectedY);
+    EXPECT_EQ(loaded.ViewPerspective, c.expectedView);
+  }
+}
+
+// Two sound lines of width 64 (white 0-9, black 10-19, white to the end),
+// then a fault of each kind; the claimed height is far beyond the data.
+TEST(RawModule, BadDataKeepsTheLinesBeforeTheFault) {
+  const std::string twoLines = "001" "00111" "0000100" "1"  // horizontal: white 10, black 10; V0 to the end
+                               "111";                         // the same line again: V0 three times
+  struct Case {
+    const char* name;
+    std::string tail;
+    Status expected;
+  };
+  const Case cases[] = {
+      {"data ends", "", -401},
+      {"extension code", "0000001000", -402},
+      {"vertical mode past the end of the line", "11" "0000011", -403},
+      {"horizontal mode of two empty runs", "001" "00110101" "0000110111", -404},
+      {"EOFB before the last line", "000000000001" "000000000001", -405},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> file(16, 0xFF);  // bytes before Offset are never read as data
+    const std::vector<std::uint8_t> coded = Bits(twoLines + c.tail);
+    file.insert(file.end(), coded.begin(), coded.end());
+    BitmapHandle loaded;
+    ASSERT_EQ(LoadRaw(file, LoadInfo(64, 1000000, 16), loaded), c.expected);
+    ASSERT_EQ(loaded.Height, 1000000);
+    for (std::int32_t y = 0; y < 3; ++y) {
+      const std::uint8_t expected[8] = {0, static_cast<std::uint8_t>(y < 2 ? 0x3F : 0), static_cast<std::uint8_t>(y < 2 ? 0xF0 : 0)};
+      EXPECT_EQ(std::memcmp(loaded.Row(y), expected, 8), 0) << "row " << y;
+    }
+  }
+}
+
+TEST(RawModule, SaveRefusals) {
+  struct Case {
+    const char* name;
+    std::int32_t bits;
+    bool describeOnly;
+    std::uint64_t failWrite;
+    Status expected;
+  };
+  const Case cases[] = {
+      {"no pixels", 1, true, 0, -303},
+      {"8 bits per pixel", 8, false, 0, -302},
+      {"short write", 1, false, 1, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapHandle bitmap;
+    if (c.describeOnly) {
+      bitmap.Width = bitmap.Height = 100;
+    } else {
+      ASSERT_EQ(bitmap.Allocate(100, 100, c.bits), 1);
+    }
+    MemoryIo m;
+    if (c.failWrite != 0) m.stream.FailWritesFrom(c.failWrite);
+    std::uint32_t size = 99;
+    EXPECT_EQ(Codecs::BridgeSaveRawFax(&m.save, &m.stream, &bitmap, 1, 50, 0, nullptr, nullptr, &size, 0, nullptr,
+                                       nullptr),
+              c.expected);
+    EXPECT_EQ(size, 0u);
+  }
+}
+
+// Puts the host's pixel-memory limit back however the test ends.
+class PixelLimit {
+ public:
+  explicit PixelLimit(std::uint64_t bytes) : saved_(pixel_memory::Limit()) { pixel_memory::SetLimit(bytes); }
+  ~PixelLimit() { pixel_memory::SetLimit(saved_); }
+  PixelLimit(const PixelLimit&) = delete;
+  PixelLimit& operator=(const PixelLimit&) = delete;
+
+ private:
+  std::uint64_t saved_;
+};
+
+TEST(RawModule, HostMemoryLimitIsAStatus) {
+  const PixelLimit limit(pixel_memory::InUse() + 64 * 1024);
+  const std::vector<std::uint8_t> coded = Bits("1");
+  BitmapHandle raw;
+  EXPECT_EQ(LoadRaw(coded, LoadInfo(1728, 2200, 0), raw), -301);
+  EXPECT_FALSE(raw.HasPixels());
+
+  MemoryIo m(coded);
+  LOADINFO info = LoadInfo(1728, 2200, 0);
+  std::vector<std::uint32_t> sizes(20, 0), offsets(20, 0);
+  FAXTILEINFO tiles{20, 512, 512, offsets.data(), sizes.data()};
+  BitmapHandle tiled;
+  EXPECT_EQ(Codecs::BridgeLoadTiledFax(&m.load, &m.stream, &info, &tiles, nullptr, &tiled, nullptr, 1, nullptr,
+                                       nullptr),
+            -301);
+}
+
+}  // namespace
