@@ -1,0 +1,36 @@
+// The two tile arrays of a FAXTILEINFO, owned for one call and released on every way out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "host/records.h"
+#include "host/status.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+// Exactly `tiles` zeroed entries each; the record points into them for as
+// long as this object lives.
+class TileArrays {
+ public:
+  // 1, or -1 when either array cannot be had (then neither is kept).
+  Status Allocate(std::uint32_t tiles, FAXTILEINFO& record) {
+    offsets_.reset(new (std::nothrow) std::uint32_t[tiles]());
+    sizes_.reset(new (std::nothrow) std::uint32_t[tiles]());
+    if (!offsets_ || !sizes_) {
+      offsets_.reset();
+      sizes_.reset();
+      return status::kNoMemory;
+    }
+    record.pOffsets = offsets_.get();
+    record.pSizes = sizes_.get();
+    return status::kSuccess;
+  }
+
+ private:
+  std::unique_ptr<std::uint32_t[]> offsets_;
+  std::unique_ptr<std::uint32_t[]> sizes_;
+};
+
+}  // namespace Orbimatix::Kernel::Codecs

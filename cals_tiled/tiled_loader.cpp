@@ -1,0 +1,203 @@
+// LoadTiledCals: from the ODA stream of a Type 2 file to the tile directory, then the fax coder's decode.
+#include <limits>
+#include <optional>
+
+#include "cals/cals_header_keys.h"
+#include "cals/cals_header_reader.h"
+#include "cals_tiled/big_endian.h"
+#include "cals_tiled/element_skip.h"
+#include "cals_tiled/oda_reader.h"
+#include "cals_tiled/oda_stream.h"
+#include "cals_tiled/oda_window.h"
+#include "cals_tiled/tile_arrays.h"
+#include "cals_tiled/tile_geometry.h"
+#include "faxbridge/fax_bridge.h"
+#include "host/formats.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+namespace {
+
+constexpr int kDescriptorsWalked = 5;
+constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
+
+bool IsLongLength(std::uint8_t b) { return b == 0x81 || b == 0x82 || b == 0x84; }
+
+// Header form, from offset 2048: the document profile (A0 with a short
+// length, or 81 len), skipped by its length; at most five A2 descriptors,
+// skipped; then the stream stands at the content portion's tag A3. An 82 or
+// 84 profile length is skipped by its value, other long forms by the byte
+// after the form, as 81. Tells whether the profile length was short.
+Status SkipToContentPortion(OdaStream& in, std::uint8_t* work, bool& shortProfile) {
+  in.SeekTo(kCalsHeaderSize);
+  if (!in.ReadExact(work, 8)) return status::kReadFailed;
+  shortProfile = work[1] < 0x80;
+  const std::optional<std::int64_t> rest = SeekPastElement(work);
+  in.SeekBy(rest ? *rest : std::int64_t{work[2]} - 5);
+  for (int k = 0; k < kDescriptorsWalked; ++k) {
+    if (!in.ReadExact(work, 8)) return status::kReadFailed;
+    if (work[0] == kTagContentPortion) {
+      in.SeekBy(-8);
+      break;
+    }
+    if (work[0] != kTagLayoutDescriptor) return status::kNotThisFormat;
+    if (const std::optional<std::int64_t> skip = SeekPastElement(work)) in.SeekBy(*skip);
+  }
+  return status::kSuccess;
+}
+
+// Variant B, behind a short-form profile:
+//   A3 8n <n bytes>   content portion, long form
+//   31 len ...        attribute SET, short form, skipped whole
+//   30 8m <m bytes>   tile container, long form; the first tile follows
+// Leaves the stream at the first tile's header.
+Status EnterContainerAfterSet(const std::uint8_t* w, OdaStream& in) {
+  if (!IsLongLength(w[1])) return status::kNotThisFormat;
+  const std::size_t set = 2 + (w[1] & 0x7f);
+  if (w[set] != kTagSet) return status::kNotThisFormat;
+  const std::size_t afterSet = set + 2 + w[set + 1];
+  in.SeekBy(static_cast<std::int64_t>(afterSet) - static_cast<std::int64_t>(kWindowSize));
+  std::uint8_t c[kLongHeaderSize];
+  if (!in.ReadExact(c, sizeof c)) return status::kReadFailed;
+  if (c[0] != kTagSequence || !IsLongLength(c[1])) return status::kNotThisFormat;
+  const std::int64_t header = 2 + (c[1] & 0x7f);
+  in.SeekBy(header - static_cast<std::int64_t>(sizeof c));
+  return status::kSuccess;
+}
+
+// Variant A: an A2 (raster coding attributes, byte 0 counts too), then an
+// A8 (the zero pair), then the tile anchor within the first 184 bytes. On a
+// match the stream goes to the tile-type list; without one it stays at the
+// end of the window.
+void SeekTileTypeList(const std::uint8_t* w, OdaStream& in) {
+  bool rasterCoding = false;
+  bool zeroPair = false;
+  for (std::size_t i = 0; i < kWindowScanPositions; ++i) {
+    if (w[i] == 0xa2) rasterCoding = true;
+    if (w[i] == 0xa8) zeroPair = true;
+    if (rasterCoding && zeroPair && TileAnchorAt(w, i)) {
+      in.SeekBy(SeekPastTileAnchor(w, i));
+      return;
+    }
+  }
+}
+
+// The tile-type list, A9 and a length: exactly 3 bytes per tile whatever
+// the length says; a short length must say so, a long one is not used, an
+// indefinite one must end with 00 00 after the entries.
+Status SkipTileTypeList(OdaStream& in, std::uint8_t* work, std::uint32_t tiles) {
+  const std::int64_t entries = std::int64_t{tiles} * static_cast<std::int64_t>(kTileTypeEntrySize);
+  std::uint8_t h[2];
+  if (!in.ReadExact(h, 2)) return status::kReadFailed;
+  if (h[1] == 0x80) {
+    in.SeekBy(entries);
+    if (!in.ReadExact(h, 2)) return status::kReadFailed;
+    return h[0] == 0 && h[1] == 0 ? status::kSuccess : status::kNotThisFormat;
+  }
+  if (h[1] & 0x80) {
+    // At most 127 length bytes: they fit the work buffer.
+    if (!in.ReadExact(work, h[1] & 0x7f)) return status::kReadFailed;
+  } else if (h[1] != entries) {
+    return status::kNotThisFormat;
+  }
+  in.SeekBy(entries);
+  return status::kSuccess;
+}
+
+// The tile container, 30 or 24, after any 00 bytes (ends of indefinite
+// elements), its tag and first length byte within the 128 bytes read. Its
+// length is not used; the stream is left at its content.
+Status EnterContainer(OdaStream& in, std::uint8_t* c) {
+  if (!in.ReadExact(c, kContainerProbeSize)) return status::kReadFailed;
+  std::size_t j = 0;
+  while (j < kContainerProbeSize - 1 && c[j] == 0) ++j;
+  if (j == kContainerProbeSize - 1) return status::kNotThisFormat;
+  if (c[j] != kTagSequence && c[j] != kTagConstructedOctetString) return status::kNotThisFormat;
+  const std::size_t header = c[j + 1] <= 0x80 ? 2 : 2 + (c[j + 1] & 0x7f);
+  in.SeekBy(static_cast<std::int64_t>(j + header) - static_cast<std::int64_t>(kContainerProbeSize));
+  return status::kSuccess;
+}
+
+// Tiles back to back, each 04 with a short, 81, 82 or 84 length:
+//   04 len data | 04 81 len data | 04 82 len(2) data | 04 84 len(4) data
+// Offsets count from the first tile's header; the directory is uint32, so a
+// tile whose end lies beyond 4 GiB of the file is refused.
+Status ReadTileDirectory(OdaStream& in, FAXTILEINFO& tileInfo, std::uint64_t base) {
+  std::uint64_t r = 0;
+  for (std::uint32_t i = 0; i < tileInfo.uTiles; ++i) {
+    std::uint8_t h[8];
+    if (!in.ReadExact(h, sizeof h)) return status::kReadFailed;
+    if (h[0] != kTagOctetString) return status::kNotThisFormat;
+    std::uint32_t size;
+    std::uint32_t header;
+    if (h[1] < 0x80) {
+      size = h[1], header = 2;
+    } else if (h[1] == 0x81) {
+      size = h[2], header = 3;
+    } else if (h[1] == 0x82) {
+      size = LoadBe16(h + 2), header = 4;
+    } else if (h[1] == 0x84) {
+      size = LoadBe32(h + 2), header = 6;
+    } else {
+      return status::kNotThisFormat;
+    }
+    const std::uint64_t offset = r + header;
+    r = offset + size;
+    if (base + r > kMaxPosition) return status::kNotThisFormat;
+    tileInfo.pSizes[i] = size;
+    tileInfo.pOffsets[i] = static_cast<std::uint32_t>(offset);
+    in.SeekBy(std::int64_t{size} + header - static_cast<std::int64_t>(sizeof h));
+  }
+  return status::kSuccess;
+}
+
+}  // namespace
+
+Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::int32_t rasterType) {
+  if (rasterType != kRasterType2Header && rasterType != kRasterType2Bare) return status::kBadParameter;
+  if (pDispatch.pRedirects == nullptr || pDispatch.pBitmap == nullptr) return status::kWrongDispatch;
+  // A size below 1 (a text header may give 0 or -1) or more tiles than the
+  // directory counts in 16 bits is no image this loader can lay out.
+  const TileGeometry geometry = TileGeometryFor(info.Width, info.Height);
+  if (!geometry.Usable()) return status::kNotThisFormat;
+
+  FAXTILEINFO tileInfo;
+  tileInfo.uTiles = static_cast<std::uint32_t>(geometry.Tiles());
+  tileInfo.uWidth = kTileSide;
+  tileInfo.uHeight = kTileSide;
+  TileArrays arrays;
+  if (const Status allocated = arrays.Allocate(tileInfo.uTiles, tileInfo); allocated != status::kSuccess)
+    return allocated;
+
+  OdaStream in(*pDispatch.pRedirects, fd);
+  std::uint8_t work[kWorkBufferSize];
+  bool atFirstTile = false;
+  if (rasterType == kRasterType2Header) {
+    bool shortProfile = false;
+    if (const Status s = SkipToContentPortion(in, work, shortProfile); s != status::kSuccess) return s;
+    if (!in.ReadExact(work, kWindowSize)) return status::kReadFailed;
+    if (work[0] != kTagContentPortion) return status::kNotThisFormat;
+    if (shortProfile) {
+      if (const Status s = EnterContainerAfterSet(work, in); s != status::kSuccess) return s;
+      atFirstTile = true;
+    } else {
+      SeekTileTypeList(work, in);
+    }
+  }
+  // The bare form goes on where ReadOdaLayout left the stream: at the list.
+  if (!atFirstTile) {
+    if (const Status s = SkipTileTypeList(in, work, tileInfo.uTiles); s != status::kSuccess) return s;
+    if (const Status s = EnterContainer(in, work); s != status::kSuccess) return s;
+  }
+
+  const std::int64_t first = in.Position();
+  if (first < 0 || static_cast<std::uint64_t>(first) > kMaxPosition) return status::kNotThisFormat;
+  info.Offset = static_cast<std::uint32_t>(first);
+  if (const Status s = ReadTileDirectory(in, tileInfo, info.Offset); s != status::kSuccess) return s;
+
+  info.Format = formats::kFaxDecode;
+  return BridgeLoadTiledFax(&pDispatch, fd, &info, &tileInfo, pDispatch.pFileInfo, pDispatch.pBitmap,
+                            pDispatch.pfnCallback, pDispatch.pBitmap->BitsPerPixel, pDispatch.pUserData, nullptr);
+}
+
+}  // namespace Orbimatix::Kernel::Codecs
