@@ -51,6 +51,8 @@ struct ToolCase {
   const char* output;
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::string> Expand(const ToolCase& c, const std::string& in, const std::string& out) {
   std::vector<std::string> argv;
   for (const std::string& a : c.argv) {
