@@ -230,4 +230,25 @@ TEST_F(TiledLoad, AcceptedListAndContainerForms) {
   }
 }
 
+// The header form's profile: 81 as written; 82 and 84 are skipped by their
+// value; a short form leads to variant B, which this content is not.
+TEST_F(TiledLoad, HeaderFormProfileLengthForms) {
+  const Bytes file = ExampleFile();
+  const Bytes rest(file.begin() + kOdaStart + 3, file.end());
+  struct Case {
+    Bytes profileHeader;
+    Status expected;
+  };
+  const Case cases[] = {{Hex("a0 81 ea"), 1}, {Hex("a0 82 00 ea"), 1}, {Hex("a0 84 00 00 00 ea"), 1},
+                        {Hex("a0 7f"), -9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.profileHeader[1]));
+    const Bytes changed = Cat({Slice(file, 0, kOdaStart), c.profileHeader, rest});
+    ASSERT_EQ(LoadBytes(changed), c.expected);
+    if (c.expected == 1) {
+      EXPECT_EQ(control.loadInfo.Offset, 2433u + c.profileHeader.size() - 3);
+    }
+  }
+}
+
 }  // namespace

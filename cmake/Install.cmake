@@ -1,0 +1,41 @@
+# Install rules: the kernel library and the codec modules beside it (where the
+# installed host looks for them), headers under include/orbimatix, the static
+# codec library, the cals program with its man page, a CMake package
+# (find_package(Orbimatix)) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(ORBIMATIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orbimatix)
+
+install(TARGETS orbimatix-kernel calscodec EXPORT OrbimatixTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix)
+
+# Modules: every codec module the build has, by its target name.
+foreach(module orbimatix-codec-cals orbimatix-codec-fax)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endforeach()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix/host
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix/codec)
+
+install(TARGETS cals RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/cals.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(EXPORT OrbimatixTargets NAMESPACE Orbimatix:: DESTINATION ${ORBIMATIX_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OrbimatixConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/OrbimatixConfig.cmake INSTALL_DESTINATION ${ORBIMATIX_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrbimatixConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/OrbimatixConfig.cmake ${PROJECT_BINARY_DIR}/OrbimatixConfigVersion.cmake
+  DESTINATION ${ORBIMATIX_CMAKE_DIR})
+
+# The .pc file finds its prefix from its own place, so the tree can move
+# (and `cmake --install --prefix` works).
+file(RELATIVE_PATH ORBIMATIX_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/orbimatix.pc.in ${PROJECT_BINARY_DIR}/orbimatix.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orbimatix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
