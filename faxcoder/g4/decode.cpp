@@ -1,6 +1,7 @@
 // T.6 decoding: coded lines to changing elements (against the line above),
 // then changing elements to pixels.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "faxcoder/g4/bit_reader.h"
@@ -15,6 +16,8 @@ namespace {
 // b1 and b2 are then read without bounds checks. b1's index never passes the
 // first of them by more than one, and b2 is the element after b1.
 constexpr std::size_t kSentinels = 3;
+// Elements copied at a time from one line to the next (see CopyV0s).
+constexpr std::size_t kCopyBlock = 8;
 
 // Bits needed to tell an EOL from other zeros, and an EOFB.
 constexpr unsigned kEolBits = codes::kEol.len;
@@ -60,16 +63,45 @@ struct LineDecoder {
     return (r.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
   }
 
-  // Decodes one line against the reference line `ref` (changing elements,
-  // then sentinels; ref[-1] is 0) into `cur`, which it leaves in the same form.
-  Error Line(const std::uint32_t* ref, std::uint32_t* cur) {
+  // Decodes one line against the reference line `ref` (refCount changing
+  // elements, then sentinels; ref[-1] is 0) into `cur`, which it leaves in
+  // the same form, its count in `count`.
+  Error Line(const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& count) {
     BitReader r = in;
-    const Error e = LineWith(r, ref, cur);
+    const Error e = LineWith(r, ref, refCount, cur, count);
     in = r;
     return e;
   }
 
-  Error LineWith(BitReader& r, const std::uint32_t* ref, std::uint32_t* cur) const {
+  // Takes the run of V0 codes at the front of the buffer (no more than its
+  // buffered bits). Each puts a1 on b1 and moves
+  // b1 on by one, so k of them copy k reference elements; the one that
+  // lands on the reference's end (refCount elements) ends the line, and
+  // then CopyV0s returns true. Copies whole blocks: both lines have
+  // kCopyBlock spare elements past their last.
+  static bool CopyV0s(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
+                      std::size_t& ib, std::size_t& n, std::int64_t& a0) {
+    const std::size_t ones = static_cast<std::size_t>(__builtin_clzll(~r.Peek() | 1));
+    const std::size_t k = ones < r.Buffered() ? ones : r.Buffered();
+    // Reference elements before its end; b1 may already be the second
+    // sentinel (ib = refCount + 1).
+    const std::size_t left = ib <= refCount ? refCount - ib : 0;
+    const std::size_t copy = k <= left ? k : left;
+    for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
+    if (k > left) {
+      r.Skip(static_cast<unsigned>(left + 1));
+      n += left;
+      return true;
+    }
+    r.Skip(static_cast<unsigned>(k));
+    n += k;
+    ib += k;
+    a0 = ref[ib - 1];
+    return false;
+  }
+
+  Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
+                 std::size_t& count) const {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
     std::size_t n = 0;     // changing elements found so far
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
@@ -77,6 +109,12 @@ struct LineDecoder {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode code takes at most 7 bits).
       if (r.Buffered() < 32) r.Refill();
+      if ((r.Peek() >> 56) == 0xFF) {
+        // Eight or more V0 codes: each puts a1 on b1 and moves b1 on by
+        // one, so together they copy reference elements.
+        if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) break;
+        continue;
+      }
       const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
         r.Skip(tables::ModeLength(m));
@@ -137,6 +175,7 @@ struct LineDecoder {
       }
     }
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
+    count = n;
     return Error::None;
   }
 };
@@ -151,7 +190,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   outWidth = std::min(outWidth, width);
   // A line holds fewer changing elements than pixels, and each costs at least
   // one bit of data (the last code may end in the padding past the data).
-  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kSentinels;
+  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kCopyBlock + kSentinels;
   // Each line's elements start at index 1; element 0 stays 0, below any a1.
   std::vector<std::uint32_t> lineA(1 + cap, width);
   std::vector<std::uint32_t> lineB(1 + cap, width);
@@ -163,8 +202,10 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
+  std::size_t refCount = 0;
   for (; result.lines < lines; ++result.lines) {
-    Error e = decoder.Line(ref, cur);
+    std::size_t count = 0;
+    Error e = decoder.Line(ref, refCount, cur, count);
     if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
     if (e != Error::None) {
       result.error = e;
@@ -177,6 +218,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
     }
     filler.Fill(cur, out + result.lines * stride);
     std::swap(ref, cur);
+    refCount = count;
     lineEnd = in.Position();
   }
   in.Refill();

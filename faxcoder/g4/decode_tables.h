@@ -19,12 +19,13 @@ enum ModeKind : std::uint8_t {
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
 
-// An entry (32 bits): bits 0-7 the kind, 8-15 the code length, 16-23 the
-// vertical offset a1 - b1 (two's complement). One register, no struct on
-// the stack in the decoding loop.
+// An entry (32 bits): bits 0-7 the code length, 8-15 the kind, 16-23 the
+// vertical offset a1 - b1 (two's complement). One word, so that no struct
+// goes through the stack; the length in the low byte, so that shifting the
+// bit buffer by it needs no extraction.
 using Mode = std::uint32_t;
-constexpr std::uint32_t ModeKindOf(Mode m) { return m & 0xFF; }
-constexpr std::uint32_t ModeLength(Mode m) { return (m >> 8) & 0xFF; }
+constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
+constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xFF; }
 constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
 
 inline constexpr int kModeBits = 7;
@@ -32,7 +33,7 @@ inline constexpr int kModeBits = 7;
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   std::array<Mode, 1 << kModeBits> t{};
   auto entry = [](ModeKind kind, unsigned len, int delta) {
-    return Mode{kind | (len << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
+    return Mode{len | (std::uint32_t{kind} << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
   };
   auto put = [&](codes::Code c, ModeKind kind, int delta) {
     const int shift = kModeBits - c.len;

@@ -20,6 +20,12 @@ void RowFiller::Fill(const std::uint32_t* changes, std::uint8_t* out) {
   if (width == 0) return;
   std::uint64_t* w = words_.data();
 
+  // Runs are disjoint and in order. Words before `wi` are final; words wi
+  // and wi + 1 are held in `a` and `b` (and stored after each run, so no run
+  // waits for a store of the one before). Words past wi + 1 are still 0.
+  std::size_t wi = 0;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
   // Black runs [s, e): the element pairs (0, 1), (2, 3), ...
   for (;; changes += 2) {
     const std::uint32_t s = changes[0];
@@ -28,18 +34,28 @@ void RowFiller::Fill(const std::uint32_t* changes, std::uint8_t* out) {
     const std::uint32_t len = e - s;  // >= 1
     const std::size_t sw = s >> 6;
     const unsigned o = s & 63;
+    // What words sw and sw + 1 hold so far, chosen with masks: the compiler
+    // turns conditional expressions here into poorly predicted branches.
+    const std::uint64_t same = 0 - static_cast<std::uint64_t>(sw == wi);
+    const std::uint64_t next = 0 - static_cast<std::uint64_t>(sw == wi + 1);
+    const std::uint64_t had0 = (a & same) | (b & next);
+    const std::uint64_t had1 = b & same;
     if (len <= 64) [[likely]] {
-      // The run as a 128-bit mask over words sw and sw + 1, without branches.
-      const unsigned __int128 ones = ~std::uint64_t{0} >> (64 - len);
-      const unsigned __int128 m = ones << (128 - o - len);
-      w[sw] |= Bytes(static_cast<std::uint64_t>(m >> 64));
-      w[sw + 1] |= Bytes(static_cast<std::uint64_t>(m));
+      // The run spans words sw and sw + 1 at most.
+      const std::uint64_t top = ~std::uint64_t{0} << (64 - len);
+      a = had0 | Bytes(top >> o);
+      b = had1 | Bytes((top << 1) << (63 - o));  // top << (64 - o), 0 when o == 0
+      wi = sw;
     } else {
       const std::size_t ew = (e - 1) >> 6;  // the word of the last pixel
-      w[sw] |= Bytes(~std::uint64_t{0} >> o);
+      w[sw] = had0 | Bytes(~std::uint64_t{0} >> o);
       for (std::size_t k = sw + 1; k < ew; ++k) w[k] = ~std::uint64_t{0};
-      w[ew] |= Bytes(~std::uint64_t{0} << (63 - ((e - 1) & 63)));
+      a = Bytes(~std::uint64_t{0} << (63 - ((e - 1) & 63)));
+      b = 0;
+      wi = ew;
     }
+    w[wi] = a;
+    w[wi + 1] = b;
   }
 
   // Runs end at the width, so the bits past it are already 0.

@@ -20,7 +20,7 @@ class RowFiller {
  private:
   std::uint32_t outWidth_;
   // The row being built, in memory order; all zero between calls. A spare
-  // word: a run's mask always touches two words.
+  // word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;
 };
 
