@@ -37,8 +37,8 @@ struct LineDecoder {
 
   // Reads one run: make-up codes, then a terminating code. `base` + run must
   // stay within the line; that also bounds the number of make-up codes.
-  template <typename Table>
-  Error ReadRun(BitReader& r, const Table& t, std::int64_t base, std::int64_t& run) const {
+  Error ReadRun(BitReader& r, const tables::RunTables& t, std::int64_t base, std::int64_t& run) const {
+    using Table = tables::RunTables;
     run = 0;
     for (;;) {
       if (r.Buffered() < 13) r.Refill();
@@ -148,14 +148,14 @@ struct LineDecoder {
           break;
         case tables::kModeHorizontal: {
           r.Skip(tables::ModeLength(m));
-          const bool black = (n & 1) != 0;  // the colour of a0
+          const std::size_t black = n & 1;  // the colour of a0
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          Error e = black ? ReadRun(r, tables::kBlackRuns, start, r1) : ReadRun(r, tables::kWhiteRuns, start, r1);
+          Error e = ReadRun(r, tables::kRuns[black], start, r1);
           if (e != Error::None) return e;
           const std::int64_t a1 = start + r1;
-          e = black ? ReadRun(r, tables::kWhiteRuns, a1, r2) : ReadRun(r, tables::kBlackRuns, a1, r2);
+          e = ReadRun(r, tables::kRuns[black ^ 1], a1, r2);
           if (e != Error::None) return e;
           const std::int64_t a2 = a1 + r2;
           // Both runs must move on, except that the second is empty when the

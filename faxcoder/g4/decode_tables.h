@@ -103,13 +103,14 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
   const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
   for (std::uint32_t r = 0; r < 64; ++r) put(term[r], r, kRunTerminating);
   for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) put(codes::Makeup(black, r), r, kRunMakeup);
-  if (links != Links) throw "unused second tables";
   return t;
 }
 
-// White codes longer than 9 bits all start 00000001: two second tables of
-// 3 bits cover them. Black codes reach 13 bits: 8 + 5.
-inline constexpr auto kWhiteRuns = BuildRuns<9, 3, 2>(false);
-inline constexpr auto kBlackRuns = BuildRuns<8, 5, 7>(true);
+// Both colours' tables have one shape, so that the decoder picks one by
+// indexing rather than by a branch: 9 bits first (all white codes but the
+// long make-ups), then 4 (black codes reach 13 bits, through 13 of the
+// 9-bit prefixes; white uses 2 of the second tables).
+using RunTables = RunTable<9, 4, 13>;
+inline constexpr RunTables kRuns[2] = {BuildRuns<9, 4, 13>(false), BuildRuns<9, 4, 13>(true)};
 
 }  // namespace g4::tables
