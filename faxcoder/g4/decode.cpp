@@ -55,6 +55,23 @@ struct LineDecoder {
     }
   }
 
+  // The usual pair of runs after a horizontal code: two terminating codes
+  // found by the first lookups, read at once (they take at most 18 of the 29
+  // bits buffered after the mode code). Returns false, consuming nothing,
+  // for anything else.
+  static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
+    constexpr int kFirst = tables::RunTables::kFirst;
+    const std::uint64_t w = r.Peek();
+    const std::uint32_t e1 = tables::kRuns[black].first[w >> (64 - kFirst)];
+    const std::uint32_t e2 = tables::kRuns[black ^ 1].first[(w << tables::RunLength(e1)) >> (64 - kFirst)];
+    static_assert(tables::kRunTerminating == 0);
+    if ((tables::RunKindOf(e1) | tables::RunKindOf(e2)) != 0) return false;
+    r.Skip(tables::RunLength(e1) + tables::RunLength(e2));
+    r1 = tables::RunValue(e1);
+    r2 = tables::RunValue(e2);
+    return true;
+  }
+
   // After 7 zero bits in place of a mode code: an EOFB ends the image early,
   // anything else is no code word.
   static Error Zeros(BitReader& r) {
@@ -105,23 +122,16 @@ struct LineDecoder {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
     std::size_t n = 0;     // changing elements found so far
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
-    while (a0 < width) {
+    for (;;) {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode code takes at most 7 bits).
       if (r.Buffered() < 32) r.Refill();
-      if ((r.Peek() >> 56) == 0xFF) {
-        // Eight or more V0 codes: each puts a1 on b1 and moves b1 on by
-        // one, so together they copy reference elements.
-        if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) break;
-        continue;
-      }
       const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
         r.Skip(tables::ModeLength(m));
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
-        // One test for the usual a0 < a1 < width.
-        if (static_cast<std::uint64_t>(a1 - a0 - 1) >= static_cast<std::uint64_t>(width - a0 - 1)) [[unlikely]] {
-          if (a1 == width) break;
+        if (a1 <= a0 || a1 >= width) [[unlikely]] {
+          if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         a0 = a1;
@@ -144,6 +154,7 @@ struct LineDecoder {
         case tables::kModePass:
           r.Skip(tables::ModeLength(m));
           a0 = ref[ib + 1];
+          if (a0 >= width) return EndLine(cur, n, count);
           ib += 2;
           break;
         case tables::kModeHorizontal: {
@@ -152,28 +163,45 @@ struct LineDecoder {
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          Error e = ReadRun(r, tables::kRuns[black], start, r1);
-          if (e != Error::None) return e;
+          if (!TwoShortRuns(r, black, r1, r2)) {
+            Error e = ReadRun(r, tables::kRuns[black], start, r1);
+            if (e != Error::None) return e;
+            e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
+            if (e != Error::None) return e;
+          }
           const std::int64_t a1 = start + r1;
-          e = ReadRun(r, tables::kRuns[black ^ 1], a1, r2);
-          if (e != Error::None) return e;
           const std::int64_t a2 = a1 + r2;
+          if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
           // Both runs must move on, except that the second is empty when the
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
-          if (a0 < width)
-            while (ref[ib] <= a0) ib += 2;
+          if (a0 >= width) return EndLine(cur, n, count);
+          // b1 moves past a2 by a number of steps that varies from one code to
+          // the next: the first two without branches, which would be poorly
+          // predicted.
+          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
+          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
+          while (ref[ib] <= a0) ib += 2;
           break;
         }
+        case tables::kModeV0s:
+          // Each V0 puts a1 on b1 and moves b1 on by one, so together they
+          // copy reference elements.
+          if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) return EndLine(cur, n, count);
+          break;
         case tables::kModeExtension:
           return Fail(r, Error::InvalidCode, tables::ModeLength(m));
         default:
           return Zeros(r);
       }
     }
+  }
+
+  // A line is complete with n changing elements: sentinels after them.
+  Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
     count = n;
     return Error::None;
@@ -199,6 +227,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   std::uint32_t* cur = lineB.data() + 1;
   LineDecoder decoder{BitReader(data, size), width};
   RowFiller filler(outWidth);
+  const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
@@ -216,7 +245,14 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
       result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
       return result;
     }
-    filler.Fill(cur, out + result.lines * stride);
+    std::uint8_t* row = out + result.lines * stride;
+    // A line of V0 codes only repeats the line above; any other way to make
+    // a changing element, or to end the line, takes more than one bit. Such
+    // lines (most of a drawing's) copy the row above.
+    if (result.lines > 0 && in.Position() - lineEnd == count + 1)
+      std::memcpy(row, row - stride, rowBytes);
+    else
+      filler.Fill(cur, row);
     std::swap(ref, cur);
     refCount = count;
     lineEnd = in.Position();

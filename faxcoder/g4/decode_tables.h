@@ -9,12 +9,14 @@
 
 namespace g4::tables {
 
-// ---- Mode codes: one lookup of the next 7 bits (the longest mode code).
+// ---- Mode codes: one lookup of the next 8 bits (the longest mode code has
+// 7; eight 1 bits are eight V0 codes, which the decoder takes together).
 
 enum ModeKind : std::uint8_t {
   kModeVertical,    // a1 = b1 + delta
   kModePass,        // a0 = b2
   kModeHorizontal,  // two runs follow
+  kModeV0s,         // 11111111: eight V0 codes or more
   kModeExtension,   // 0000001: uncompressed mode or another extension
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
@@ -28,7 +30,7 @@ constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
 constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xFF; }
 constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
 
-inline constexpr int kModeBits = 7;
+inline constexpr int kModeBits = 8;
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   std::array<Mode, 1 << kModeBits> t{};
@@ -43,7 +45,8 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   put(codes::kPass, kModePass, 0);
   put(codes::kHorizontal, kModeHorizontal, 0);
   put(codes::kExtension, kModeExtension, 0);
-  t[0] = entry(kModeZeros, kModeBits, 0);
+  put(codes::Code{0, 7}, kModeZeros, 0);
+  t[0xFF] = entry(kModeV0s, 8, 0);
   return t;
 }
 
