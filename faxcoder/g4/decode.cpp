@@ -226,7 +226,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
   std::uint32_t* cur = lineB.data() + 1;
   LineDecoder decoder{BitReader(data, size), width};
-  RowFiller filler(outWidth);
+  RowFiller filler(outWidth, width);
   const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
   BitReader& in = decoder.in;
 
