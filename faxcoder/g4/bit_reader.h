@@ -32,8 +32,8 @@ class BitReader {
     }
   }
 
-  // The buffered bits, the next one in bit 63: at least the top `n` are the
-  // stream's after a Refill() and consuming 56 - n bits.
+  // The buffered bits, the next one in bit 63. Below the Buffered() ones
+  // are the stream's next bits or zeros.
   std::uint64_t Peek() const { return buf_; }
   unsigned Buffered() const { return cnt_; }
 
@@ -61,7 +61,7 @@ class BitReader {
   std::int64_t fastLast_;  // the last offset with 8 bytes from it in the data
   std::uint64_t total_;
   std::uint64_t off_ = 0;  // the next byte to load
-  std::uint64_t buf_ = 0;  // buffered bits from bit 63 down, zeros below them
+  std::uint64_t buf_ = 0;  // buffered bits from bit 63 down
   unsigned cnt_ = 0;       // buffered bits
 };
 

@@ -1,6 +1,7 @@
 // T.6 decoding: coded lines to changing elements (against the line above),
 // then changing elements to pixels.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "faxcoder/g4/bit_reader.h"
@@ -15,6 +16,8 @@ namespace {
 // b1 and b2 are then read without bounds checks. b1's index never passes the
 // first of them by more than one, and b2 is the element after b1.
 constexpr std::size_t kSentinels = 3;
+// Elements copied at a time from one line to the next (see CopyV0s).
+constexpr std::size_t kCopyBlock = 8;
 
 // Bits needed to tell an EOL from other zeros, and an EOFB.
 constexpr unsigned kEolBits = codes::kEol.len;
@@ -34,8 +37,8 @@ struct LineDecoder {
 
   // Reads one run: make-up codes, then a terminating code. `base` + run must
   // stay within the line; that also bounds the number of make-up codes.
-  template <typename Table>
-  Error ReadRun(BitReader& r, const Table& t, std::int64_t base, std::int64_t& run) const {
+  Error ReadRun(BitReader& r, const tables::RunTables& t, std::int64_t base, std::int64_t& run) const {
+    using Table = tables::RunTables;
     run = 0;
     for (;;) {
       if (r.Buffered() < 13) r.Refill();
@@ -52,6 +55,23 @@ struct LineDecoder {
     }
   }
 
+  // The usual pair of runs after a horizontal code: two terminating codes
+  // found by the first lookups, read at once (they take at most 18 of the 29
+  // bits buffered after the mode code). Returns false, consuming nothing,
+  // for anything else.
+  static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
+    constexpr int kFirst = tables::RunTables::kFirst;
+    const std::uint64_t w = r.Peek();
+    const std::uint32_t e1 = tables::kRuns[black].first[w >> (64 - kFirst)];
+    const std::uint32_t e2 = tables::kRuns[black ^ 1].first[(w << tables::RunLength(e1)) >> (64 - kFirst)];
+    static_assert(tables::kRunTerminating == 0);
+    if ((tables::RunKindOf(e1) | tables::RunKindOf(e2)) != 0) return false;
+    r.Skip(tables::RunLength(e1) + tables::RunLength(e2));
+    r1 = tables::RunValue(e1);
+    r2 = tables::RunValue(e2);
+    return true;
+  }
+
   // After 7 zero bits in place of a mode code: an EOFB ends the image early,
   // anything else is no code word.
   static Error Zeros(BitReader& r) {
@@ -60,20 +80,49 @@ struct LineDecoder {
     return (r.Peek() >> (64 - 2 * kEolBits)) == kEofb ? Error::EarlyEnd : Error::InvalidCode;
   }
 
-  // Decodes one line against the reference line `ref` (changing elements,
-  // then sentinels; ref[-1] is 0) into `cur`, which it leaves in the same form.
-  Error Line(const std::uint32_t* ref, std::uint32_t* cur) {
+  // Decodes one line against the reference line `ref` (refCount changing
+  // elements, then sentinels; ref[-1] is 0) into `cur`, which it leaves in
+  // the same form, its count in `count`.
+  Error Line(const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& count) {
     BitReader r = in;
-    const Error e = LineWith(r, ref, cur);
+    const Error e = LineWith(r, ref, refCount, cur, count);
     in = r;
     return e;
   }
 
-  Error LineWith(BitReader& r, const std::uint32_t* ref, std::uint32_t* cur) const {
+  // Takes the run of V0 codes at the front of the buffer (no more than its
+  // buffered bits). Each puts a1 on b1 and moves
+  // b1 on by one, so k of them copy k reference elements; the one that
+  // lands on the reference's end (refCount elements) ends the line, and
+  // then CopyV0s returns true. Copies whole blocks: both lines have
+  // kCopyBlock spare elements past their last.
+  static bool CopyV0s(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
+                      std::size_t& ib, std::size_t& n, std::int64_t& a0) {
+    const std::size_t ones = static_cast<std::size_t>(__builtin_clzll(~r.Peek() | 1));
+    const std::size_t k = ones < r.Buffered() ? ones : r.Buffered();
+    // Reference elements before its end; b1 may already be the second
+    // sentinel (ib = refCount + 1).
+    const std::size_t left = ib <= refCount ? refCount - ib : 0;
+    const std::size_t copy = k <= left ? k : left;
+    for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
+    if (k > left) {
+      r.Skip(static_cast<unsigned>(left + 1));
+      n += left;
+      return true;
+    }
+    r.Skip(static_cast<unsigned>(k));
+    n += k;
+    ib += k;
+    a0 = ref[ib - 1];
+    return false;
+  }
+
+  Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
+                 std::size_t& count) const {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
     std::size_t n = 0;     // changing elements found so far
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
-    while (a0 < width) {
+    for (;;) {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode code takes at most 7 bits).
       if (r.Buffered() < 32) r.Refill();
@@ -81,9 +130,8 @@ struct LineDecoder {
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
         r.Skip(tables::ModeLength(m));
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
-        // One test for the usual a0 < a1 < width.
-        if (static_cast<std::uint64_t>(a1 - a0 - 1) >= static_cast<std::uint64_t>(width - a0 - 1)) [[unlikely]] {
-          if (a1 == width) break;
+        if (a1 <= a0 || a1 >= width) [[unlikely]] {
+          if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         a0 = a1;
@@ -106,37 +154,56 @@ struct LineDecoder {
         case tables::kModePass:
           r.Skip(tables::ModeLength(m));
           a0 = ref[ib + 1];
+          if (a0 >= width) return EndLine(cur, n, count);
           ib += 2;
           break;
         case tables::kModeHorizontal: {
           r.Skip(tables::ModeLength(m));
-          const bool black = (n & 1) != 0;  // the colour of a0
+          const std::size_t black = n & 1;  // the colour of a0
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          Error e = black ? ReadRun(r, tables::kBlackRuns, start, r1) : ReadRun(r, tables::kWhiteRuns, start, r1);
-          if (e != Error::None) return e;
+          if (!TwoShortRuns(r, black, r1, r2)) {
+            Error e = ReadRun(r, tables::kRuns[black], start, r1);
+            if (e != Error::None) return e;
+            e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
+            if (e != Error::None) return e;
+          }
           const std::int64_t a1 = start + r1;
-          e = black ? ReadRun(r, tables::kWhiteRuns, a1, r2) : ReadRun(r, tables::kBlackRuns, a1, r2);
-          if (e != Error::None) return e;
           const std::int64_t a2 = a1 + r2;
+          if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
           // Both runs must move on, except that the second is empty when the
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
-          if (a0 < width)
-            while (ref[ib] <= a0) ib += 2;
+          if (a0 >= width) return EndLine(cur, n, count);
+          // b1 moves past a2 by a number of steps that varies from one code to
+          // the next: the first two without branches, which would be poorly
+          // predicted.
+          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
+          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
+          while (ref[ib] <= a0) ib += 2;
           break;
         }
+        case tables::kModeV0s:
+          // Each V0 puts a1 on b1 and moves b1 on by one, so together they
+          // copy reference elements.
+          if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) return EndLine(cur, n, count);
+          break;
         case tables::kModeExtension:
           return Fail(r, Error::InvalidCode, tables::ModeLength(m));
         default:
           return Zeros(r);
       }
     }
+  }
+
+  // A line is complete with n changing elements: sentinels after them.
+  Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
+    count = n;
     return Error::None;
   }
 };
@@ -151,7 +218,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   outWidth = std::min(outWidth, width);
   // A line holds fewer changing elements than pixels, and each costs at least
   // one bit of data (the last code may end in the padding past the data).
-  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kSentinels;
+  const std::size_t cap = std::min<std::uint64_t>(width, std::uint64_t{size} * 8 + 1) + kCopyBlock + kSentinels;
   // Each line's elements start at index 1; element 0 stays 0, below any a1.
   std::vector<std::uint32_t> lineA(1 + cap, width);
   std::vector<std::uint32_t> lineB(1 + cap, width);
@@ -159,12 +226,15 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
   std::uint32_t* cur = lineB.data() + 1;
   LineDecoder decoder{BitReader(data, size), width};
-  RowFiller filler(outWidth);
+  RowFiller filler(outWidth, width);
+  const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
+  std::size_t refCount = 0;
   for (; result.lines < lines; ++result.lines) {
-    Error e = decoder.Line(ref, cur);
+    std::size_t count = 0;
+    Error e = decoder.Line(ref, refCount, cur, count);
     if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
     if (e != Error::None) {
       result.error = e;
@@ -175,8 +245,16 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
       result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
       return result;
     }
-    filler.Fill(cur, out + result.lines * stride);
+    std::uint8_t* row = out + result.lines * stride;
+    // A line of V0 codes only repeats the line above; any other way to make
+    // a changing element, or to end the line, takes more than one bit. Such
+    // lines (most of a drawing's) copy the row above.
+    if (result.lines > 0 && in.Position() - lineEnd == count + 1)
+      std::memcpy(row, row - stride, rowBytes);
+    else
+      filler.Fill(cur, row);
     std::swap(ref, cur);
+    refCount = count;
     lineEnd = in.Position();
   }
   in.Refill();

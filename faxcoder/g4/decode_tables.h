@@ -9,30 +9,33 @@
 
 namespace g4::tables {
 
-// ---- Mode codes: one lookup of the next 7 bits (the longest mode code).
+// ---- Mode codes: one lookup of the next 8 bits (the longest mode code has
+// 7; eight 1 bits are eight V0 codes, which the decoder takes together).
 
 enum ModeKind : std::uint8_t {
   kModeVertical,    // a1 = b1 + delta
   kModePass,        // a0 = b2
   kModeHorizontal,  // two runs follow
+  kModeV0s,         // 11111111: eight V0 codes or more
   kModeExtension,   // 0000001: uncompressed mode or another extension
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
 
-// An entry (32 bits): bits 0-7 the kind, 8-15 the code length, 16-23 the
-// vertical offset a1 - b1 (two's complement). One register, no struct on
-// the stack in the decoding loop.
+// An entry (32 bits): bits 0-7 the code length, 8-15 the kind, 16-23 the
+// vertical offset a1 - b1 (two's complement). One word, so that no struct
+// goes through the stack; the length in the low byte, so that shifting the
+// bit buffer by it needs no extraction.
 using Mode = std::uint32_t;
-constexpr std::uint32_t ModeKindOf(Mode m) { return m & 0xFF; }
-constexpr std::uint32_t ModeLength(Mode m) { return (m >> 8) & 0xFF; }
+constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
+constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xFF; }
 constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
 
-inline constexpr int kModeBits = 7;
+inline constexpr int kModeBits = 8;
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   std::array<Mode, 1 << kModeBits> t{};
   auto entry = [](ModeKind kind, unsigned len, int delta) {
-    return Mode{kind | (len << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
+    return Mode{len | (std::uint32_t{kind} << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
   };
   auto put = [&](codes::Code c, ModeKind kind, int delta) {
     const int shift = kModeBits - c.len;
@@ -42,7 +45,8 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   put(codes::kPass, kModePass, 0);
   put(codes::kHorizontal, kModeHorizontal, 0);
   put(codes::kExtension, kModeExtension, 0);
-  t[0] = entry(kModeZeros, kModeBits, 0);
+  put(codes::Code{0, 7}, kModeZeros, 0);
+  t[0xFF] = entry(kModeV0s, 8, 0);
   return t;
 }
 
@@ -102,13 +106,14 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
   const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
   for (std::uint32_t r = 0; r < 64; ++r) put(term[r], r, kRunTerminating);
   for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) put(codes::Makeup(black, r), r, kRunMakeup);
-  if (links != Links) throw "unused second tables";
   return t;
 }
 
-// White codes longer than 9 bits all start 00000001: two second tables of
-// 3 bits cover them. Black codes reach 13 bits: 8 + 5.
-inline constexpr auto kWhiteRuns = BuildRuns<9, 3, 2>(false);
-inline constexpr auto kBlackRuns = BuildRuns<8, 5, 7>(true);
+// Both colours' tables have one shape, so that the decoder picks one by
+// indexing rather than by a branch: 9 bits first (all white codes but the
+// long make-ups), then 4 (black codes reach 13 bits, through 13 of the
+// 9-bit prefixes; white uses 2 of the second tables).
+using RunTables = RunTable<9, 4, 13>;
+inline constexpr RunTables kRuns[2] = {BuildRuns<9, 4, 13>(false), BuildRuns<9, 4, 13>(true)};
 
 }  // namespace g4::tables

@@ -10,23 +10,30 @@
 namespace g4::testing {
 namespace {
 
-// A growable file in memory, for TIFFClientOpen's callbacks.
+// A file in memory for TIFFClientOpen's callbacks: a growable buffer when
+// writing, a view of the caller's bytes when reading.
 struct MemFile {
   std::vector<std::uint8_t> bytes;
+  const std::uint8_t* view = nullptr;
+  std::size_t viewSize = 0;
   toff_t pos = 0;
+
+  const std::uint8_t* Data() const { return view ? view : bytes.data(); }
+  std::size_t Size() const { return view ? viewSize : bytes.size(); }
 };
 
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n) {
   auto* f = static_cast<MemFile*>(h);
-  if (f->pos >= f->bytes.size()) return 0;
-  const tmsize_t got = std::min<tmsize_t>(n, static_cast<tmsize_t>(f->bytes.size() - f->pos));
-  std::memcpy(buf, f->bytes.data() + f->pos, static_cast<std::size_t>(got));
+  if (f->pos >= f->Size()) return 0;
+  const tmsize_t got = std::min<tmsize_t>(n, static_cast<tmsize_t>(f->Size() - f->pos));
+  std::memcpy(buf, f->Data() + f->pos, static_cast<std::size_t>(got));
   f->pos += static_cast<toff_t>(got);
   return got;
 }
 
 tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n) {
   auto* f = static_cast<MemFile*>(h);
+  if (f->view) return 0;
   const std::size_t end = static_cast<std::size_t>(f->pos) + static_cast<std::size_t>(n);
   if (end > f->bytes.size()) f->bytes.resize(end);
   std::memcpy(f->bytes.data() + f->pos, buf, static_cast<std::size_t>(n));
@@ -37,13 +44,13 @@ tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n) {
 toff_t MemSeek(thandle_t h, toff_t off, int whence) {
   auto* f = static_cast<MemFile*>(h);
   if (whence == SEEK_CUR) off += f->pos;
-  if (whence == SEEK_END) off += f->bytes.size();
+  if (whence == SEEK_END) off += f->Size();
   f->pos = off;
   return off;
 }
 
 int MemClose(thandle_t) { return 0; }
-toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->bytes.size(); }
+toff_t MemSize(thandle_t h) { return static_cast<MemFile*>(h)->Size(); }
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
@@ -91,7 +98,9 @@ std::vector<std::uint8_t> TiffWrapG4(const std::vector<std::uint8_t>& coded, std
 }
 
 std::vector<std::uint8_t> TiffRawStrip(const std::vector<std::uint8_t>& tiff) {
-  MemFile f{tiff, 0};
+  MemFile f;
+  f.view = tiff.data();
+  f.viewSize = tiff.size();
   TIFF* t = Open(f, "r");
   if (!t) throw std::runtime_error("TIFFClientOpen failed");
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(TIFFRawStripSize(t, 0)));
@@ -103,13 +112,17 @@ std::vector<std::uint8_t> TiffRawStrip(const std::vector<std::uint8_t>& tiff) {
 }
 
 bool TiffReadG4(const std::vector<std::uint8_t>& tiff, std::vector<std::uint8_t>& pixels) {
-  MemFile f{tiff, 0};
+  MemFile f;
+  f.view = tiff.data();
+  f.viewSize = tiff.size();
   TIFF* t = Open(f, "r");
   if (!t) return false;
-  pixels.assign(static_cast<std::size_t>(TIFFStripSize(t)), 0);
-  const tmsize_t got = TIFFReadEncodedStrip(t, 0, pixels.data(), static_cast<tmsize_t>(pixels.size()));
+  // Sized only when it must be: repeated calls (a benchmark) time the decoding.
+  const std::size_t size = static_cast<std::size_t>(TIFFStripSize(t));
+  if (pixels.size() != size) pixels.assign(size, 0);
+  const tmsize_t got = TIFFReadEncodedStrip(t, 0, pixels.data(), static_cast<tmsize_t>(size));
   TIFFClose(t);
-  return got == static_cast<tmsize_t>(pixels.size());
+  return got == static_cast<tmsize_t>(size);
 }
 
 }  // namespace g4::testing

@@ -20,7 +20,8 @@ std::vector<std::uint8_t> TiffWrapG4(const std::vector<std::uint8_t>& coded, std
 std::vector<std::uint8_t> TiffRawStrip(const std::vector<std::uint8_t>& tiff);
 
 // Decodes a TIFF file's only strip with libtiff into rows of (width + 7) / 8
-// bytes. Returns false when libtiff reports an error.
+// bytes (resizing `pixels` if its size is not that of the strip). Returns
+// false when libtiff reports an error.
 bool TiffReadG4(const std::vector<std::uint8_t>& tiff, std::vector<std::uint8_t>& pixels);
 
 }  // namespace g4::testing
