@@ -156,10 +156,10 @@ TEST(TiledModule, DirectoryAndDataFaults) {
        -407},
       {"last tile one byte past the end",
        [](TiledLoad& l, std::uint32_t size, const ByteArray*) { l.sizes[3] = size - l.offsets[3] + 1; }, -406},
-      {"offsets whose sum wraps in 32 bits",
+      {"offset plus size wrapping round in 32 bits",
        [](TiledLoad& l, std::uint32_t, const ByteArray*) {
-         l.info.Offset = 0x80000000u;
-         l.offsets[2] = 0x80000000u;
+         l.offsets[3] = 0xFFFFFFF0u;  // + 0x20 is 0x10 in 32 bits: inside the file
+         l.sizes[3] = 0x20;
        },
        -406},
       {"corrupt tile 1 decides over tile 2 past the end",
