@@ -207,7 +207,7 @@ TEST(TiledModule, SaveRefusals) {
       {"no pixels", 1, true, 0, 0, 0, -303},
       {"8 bits per pixel", 8, false, 0, 0, 0, -302},
       {"uTiles not the bitmap's count", 1, false, 5, 0, 0, -407},
-      {"byte array shorter than the tiles", 1, false, 4, 3, 0, -407},
+      {"byte array shorter than the tiles the bitmap gives", 1, false, 0, 3, 0, -407},
       {"short write of the third tile", 1, false, 4, 0, 3, -5},
   };
   for (const Case& c : cases) {
