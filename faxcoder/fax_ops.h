@@ -30,9 +30,10 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
 
 // Decodes 512 x 512 tiles, numbered row by row from the top left, into a
 // bitmap allocated as for LoadRawFax. Tile i is tiles.pSizes[i] bytes at
-// info.Offset + tiles.pOffsets[i]; size 0 is a white tile. Where
-// `negative` is given (one byte per tile), a tile whose byte is 1 is
-// inverted after decoding. Every tile is decoded; the lowest-numbered
+// info.Offset + tiles.pOffsets[i]; size 0 is a white tile, whatever its
+// offset or negative byte. Where `negative` is given (one byte per tile,
+// at least uTiles), a tile whose byte is 1 is inverted after decoding,
+// within the image only. Every tile is decoded; the lowest-numbered
 // failing tile decides the status (-406 for data beyond the end of the
 // stream, -407 for a directory that does not fit the image).
 Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, const FAXTILEINFO& tiles,
@@ -48,7 +49,9 @@ Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bit
 // Codes the bitmap as 512 x 512 tiles (edge tiles padded with white) and
 // writes them in tile order from the stream's current position, each after
 // `dummyBytes` zero bytes. Fills tiles.pSizes and, when given,
-// tiles.pOffsets (absolute stream positions of each tile's data).
+// tiles.pOffsets (absolute stream positions of each tile's data: the
+// position Seek(0, current) gives at the start plus the bytes written
+// since; -17 when one passes 2^32 - 1).
 // tiles.uTiles 0 means the count the bitmap gives; any other value must be
 // that count (-407). Where `negative` is given, each tile is also coded
 // inverted and its byte is set to 1 exactly where that coding is shorter

@@ -37,6 +37,7 @@ class TileRun {
     } catch (...) {
       thrown = std::current_exception();
     }
+    bool wake;
     {
       std::lock_guard lock(mutex_);
       results_[tile] = result;
@@ -45,8 +46,11 @@ class TileRun {
         thrown_ = thrown;
         stop_.store(true, std::memory_order_relaxed);
       }
+      wake = tile == awaited_ || thrown_ != nullptr;
     }
-    changed_.notify_all();
+    // Only the calling thread waits, and only for one tile: waking it for
+    // any other would cost a switch per tile for nothing.
+    if (wake) changed_.notify_one();
     return true;
   }
 
@@ -59,7 +63,9 @@ class TileRun {
   // true for the first.
   bool WaitFor(std::uint32_t tile) {
     std::unique_lock lock(mutex_);
+    awaited_ = tile;
     changed_.wait(lock, [&] { return finished_[tile] != 0 || thrown_ != nullptr; });
+    awaited_ = kNone;
     return finished_[tile] != 0 && thrown_ == nullptr;
   }
   bool Finished(std::uint32_t tile) {
@@ -86,6 +92,8 @@ class TileRun {
   std::vector<Status> results_;
   std::vector<char> finished_;
   std::exception_ptr thrown_;
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  std::uint64_t awaited_ = kNone;  // the tile the calling thread sleeps on
 };
 
 // The helper threads of one run: they take tiles until none is left, and

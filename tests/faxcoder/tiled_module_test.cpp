@@ -156,10 +156,10 @@ TEST(TiledModule, DirectoryAndDataFaults) {
        -407},
       {"last tile one byte past the end",
        [](TiledLoad& l, std::uint32_t size, const ByteArray*) { l.sizes[3] = size - l.offsets[3] + 1; }, -406},
-      {"offsets whose sum wraps in 32 bits",
+      {"offset plus size wrapping round in 32 bits",
        [](TiledLoad& l, std::uint32_t, const ByteArray*) {
-         l.info.Offset = 0x80000000u;
-         l.offsets[2] = 0x80000000u;
+         l.offsets[3] = 0xFFFFFFF0u;  // + 0x20 is 0x10 in 32 bits: inside the file
+         l.sizes[3] = 0x20;
        },
        -406},
       {"corrupt tile 1 decides over tile 2 past the end",
@@ -207,7 +207,7 @@ TEST(TiledModule, SaveRefusals) {
       {"no pixels", 1, true, 0, 0, 0, -303},
       {"8 bits per pixel", 8, false, 0, 0, 0, -302},
       {"uTiles not the bitmap's count", 1, false, 5, 0, 0, -407},
-      {"byte array shorter than the tiles", 1, false, 4, 3, 0, -407},
+      {"byte array shorter than the tiles the bitmap gives", 1, false, 0, 3, 0, -407},
       {"short write of the third tile", 1, false, 4, 0, 3, -5},
   };
   for (const Case& c : cases) {
