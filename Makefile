@@ -50,12 +50,14 @@ fuzz-seeds: build
 	$(BUILD)/bin/fuzz_seedgen fuzz/corpus
 
 # The whole test suite under AddressSanitizer and UBSan (the modules built
-# with the same flags, as dlopen needs).
+# with the same flags, as dlopen needs). The install test builds outside
+# consumers without sanitizer flags against the sanitized libraries: their
+# programs load the run time through the kernel library, not first.
 SANITIZE_BUILD ?= build-asan
 sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCALS_SANITIZE=address,undefined -DCALS_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
 # The concurrency test alone under ThreadSanitizer.
