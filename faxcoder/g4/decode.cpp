@@ -146,9 +146,10 @@ struct LineDecoder {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode code takes at most 7 bits).
       if (r.Buffered() < 32) r.Refill();
-      const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+      const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
+      const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
-        r.Skip(tables::ModeLength(m));
+        r.Skip(tables::kModeLengths[index]);
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           if (a1 == width) return EndLine(cur, n, count);
