@@ -1,5 +1,5 @@
-// T.6 decoding: coded lines to changing elements (against the line above),
-// then changing elements to pixels.
+// T.6 decoding: each coded line to its changing elements (against those of
+// the line above), its black runs filled into the output as they appear.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -28,11 +28,29 @@ constexpr std::uint64_t kEofb = (std::uint64_t{1} << kEolBits) | 1;
 struct LineDecoder {
   BitReader in;
   std::int64_t width;
+  RowFiller& fill;
 
   // A fault seen after examining `window` more bits than `r` has consumed:
   // if those run past the data's end, the fault is the end of the data.
   static Error Fail(const BitReader& r, Error e, unsigned window) {
     return r.Position() + window > r.TotalBits() ? Error::Truncated : e;
+  }
+
+  // Whether the next line repeats the line above (refCount changing
+  // elements): then it is refCount + 1 V0 codes, all 1 bits, which it
+  // consumes. Any other way to make a changing element, or to end the line,
+  // takes more than one bit.
+  bool Repeats(std::size_t refCount) {
+    BitReader r = in;
+    for (std::uint64_t need = std::uint64_t{refCount} + 1; need > 0;) {
+      if (r.Buffered() < 32) r.Refill();
+      const unsigned take = static_cast<unsigned>(need < 32 ? need : 32);
+      if ((~r.Peek() >> (64 - take)) != 0) return false;
+      r.Skip(take);
+      need -= take;
+    }
+    in = r;
+    return true;
   }
 
   // Reads one run: make-up codes, then a terminating code. `base` + run must
@@ -82,7 +100,9 @@ struct LineDecoder {
 
   // Decodes one line against the reference line `ref` (refCount changing
   // elements, then sentinels; ref[-1] is 0) into `cur`, which it leaves in
-  // the same form, its count in `count`.
+  // the same form, its count in `count`. Each element at an odd index ends
+  // the black run that the one before it starts; the filler gets each run
+  // when its end is found.
   Error Line(const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& count) {
     BitReader r = in;
     const Error e = LineWith(r, ref, refCount, cur, count);
@@ -91,13 +111,12 @@ struct LineDecoder {
   }
 
   // Takes the run of V0 codes at the front of the buffer (no more than its
-  // buffered bits). Each puts a1 on b1 and moves
-  // b1 on by one, so k of them copy k reference elements; the one that
-  // lands on the reference's end (refCount elements) ends the line, and
-  // then CopyV0s returns true. Copies whole blocks: both lines have
-  // kCopyBlock spare elements past their last.
-  static bool CopyV0s(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
-                      std::size_t& ib, std::size_t& n, std::int64_t& a0) {
+  // buffered bits). Each puts a1 on b1 and moves b1 on by one, so k of them
+  // copy k reference elements; the one that lands on the reference's end
+  // (refCount elements) ends the line, and then CopyV0s returns true. Copies
+  // whole blocks: both lines have kCopyBlock spare elements past their last.
+  bool CopyV0s(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& ib,
+               std::size_t& n, std::int64_t& a0) const {
     const std::size_t ones = static_cast<std::size_t>(__builtin_clzll(~r.Peek() | 1));
     const std::size_t k = ones < r.Buffered() ? ones : r.Buffered();
     // Reference elements before its end; b1 may already be the second
@@ -105,6 +124,7 @@ struct LineDecoder {
     const std::size_t left = ib <= refCount ? refCount - ib : 0;
     const std::size_t copy = k <= left ? k : left;
     for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
+    for (std::size_t i = n | 1; i < n + copy; i += 2) fill.Run(cur[i - 1], cur[i]);
     if (k > left) {
       r.Skip(static_cast<unsigned>(left + 1));
       n += left;
@@ -124,18 +144,22 @@ struct LineDecoder {
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
     for (;;) {
       // Refilling only now and then keeps the load of the data off the path
-      // from one code to the next (a mode code takes at most 7 bits).
+      // from one code to the next (a mode lookup takes 8 bits).
       if (r.Buffered() < 32) r.Refill();
-      const tables::Mode m = tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+      const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
+      const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
-        r.Skip(tables::ModeLength(m));
+        r.Skip(tables::kModeLengths[index]);
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         a0 = a1;
-        cur[n++] = static_cast<std::uint32_t>(a1);
+        cur[n] = static_cast<std::uint32_t>(a1);
+        // a1 ends the black run from the element before it when n is odd.
+        if (n & 1) fill.Run(cur[n - 1], cur[n]);
+        ++n;
         // The colour flips: b1 is now the first element past a1 of the other
         // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
         // seldom does. A predicted branch keeps the load of ref[ib - 1] off
@@ -176,20 +200,19 @@ struct LineDecoder {
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
+          // The black run these runs end: [a0, a1) after black, [a1, a2)
+          // after white; one that reaches the width ends with the line.
+          const std::int64_t runStart = black ? (n > 0 ? cur[n - 1] : 0) : a1;
+          const std::int64_t runEnd = black ? a1 : a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
+          if (runEnd < width)
+            fill.Run(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(runEnd));
           if (a0 >= width) return EndLine(cur, n, count);
-          // b1 moves past a2 by a number of steps that varies from one code to
-          // the next: the first two without branches, which would be poorly
-          // predicted.
-          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
-          ib += 2 * static_cast<std::size_t>(ref[ib] <= a0);
           while (ref[ib] <= a0) ib += 2;
           break;
         }
         case tables::kModeV0s:
-          // Each V0 puts a1 on b1 and moves b1 on by one, so together they
-          // copy reference elements.
           if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) return EndLine(cur, n, count);
           break;
         case tables::kModeExtension:
@@ -200,8 +223,10 @@ struct LineDecoder {
     }
   }
 
-  // A line is complete with n changing elements: sentinels after them.
+  // A line is complete with n changing elements: a black run still open
+  // ends at the width; sentinels follow the elements.
   Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
+    if (n & 1) fill.Run(cur[n - 1], static_cast<std::uint32_t>(width));
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
     count = n;
     return Error::None;
@@ -225,14 +250,25 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   lineA[0] = lineB[0] = 0;
   std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
   std::uint32_t* cur = lineB.data() + 1;
-  LineDecoder decoder{BitReader(data, size), width};
   RowFiller filler(outWidth, width);
   const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
+  LineDecoder decoder{BitReader(data, size), width, filler};
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
   std::size_t refCount = 0;
   for (; result.lines < lines; ++result.lines) {
+    std::uint8_t* row = out + result.lines * stride;
+    // Most of a drawing's lines repeat the line above: the row above again,
+    // and the reference line stays.
+    if (decoder.Repeats(refCount)) {
+      if (result.lines > 0)
+        std::memcpy(row, row - stride, rowBytes);
+      else
+        std::memset(row, 0, rowBytes);
+      lineEnd = in.Position();
+      continue;
+    }
     std::size_t count = 0;
     Error e = decoder.Line(ref, refCount, cur, count);
     if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
@@ -245,14 +281,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
       result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
       return result;
     }
-    std::uint8_t* row = out + result.lines * stride;
-    // A line of V0 codes only repeats the line above; any other way to make
-    // a changing element, or to end the line, takes more than one bit. Such
-    // lines (most of a drawing's) copy the row above.
-    if (result.lines > 0 && in.Position() - lineEnd == count + 1)
-      std::memcpy(row, row - stride, rowBytes);
-    else
-      filler.Fill(cur, row);
+    filler.Finish(row);
     std::swap(ref, cur);
     refCount = count;
     lineEnd = in.Position();

@@ -52,11 +52,22 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
 
 inline constexpr std::array<Mode, 1 << kModeBits> kModes = BuildModes();
 
+// The code lengths of kModes alone, one byte each: the next code's lookup
+// waits for this load, which a byte table makes as short as it gets.
+consteval std::array<std::uint8_t, 1 << kModeBits> BuildModeLengths() {
+  std::array<std::uint8_t, 1 << kModeBits> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(ModeLength(kModes[i]));
+  return t;
+}
+
+inline constexpr std::array<std::uint8_t, 1 << kModeBits> kModeLengths = BuildModeLengths();
+
 // ---- Run lengths: a first lookup of `First` bits; codes longer than that
 // share a first entry that points to a second table of `Second` more bits.
 //
-// An entry (32 bits): bits 0-15 the run (or, for a link, the offset of the
-// second table), bits 16-23 the total code length, bits 24-31 the kind.
+// An entry (32 bits): bits 0-7 the total code length (low, so that shifting
+// the bit buffer by it needs no extraction), bits 8-23 the run (or, for a
+// link, the offset of the second table), bits 24-31 the kind.
 
 enum RunKind : std::uint32_t {
   kRunTerminating = 0,  // the run ends here
@@ -65,8 +76,8 @@ enum RunKind : std::uint32_t {
   kRunInvalid = 3,      // no code word starts with these bits
 };
 
-constexpr std::uint32_t RunValue(std::uint32_t e) { return e & 0xFFFF; }
-constexpr std::uint32_t RunLength(std::uint32_t e) { return (e >> 16) & 0xFF; }
+constexpr std::uint32_t RunLength(std::uint32_t e) { return e & 0xFF; }
+constexpr std::uint32_t RunValue(std::uint32_t e) { return (e >> 8) & 0xFFFF; }
 constexpr std::uint32_t RunKindOf(std::uint32_t e) { return e >> 24; }
 
 template <int First, int Second, int Links>
@@ -85,7 +96,7 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
   for (auto& e : t.second) e = kInvalid;
   int links = 0;
   auto put = [&](codes::Code c, std::uint32_t run, RunKind kind) {
-    const std::uint32_t entry = run | (std::uint32_t{c.len} << 16) | (std::uint32_t{kind} << 24);
+    const std::uint32_t entry = c.len | (run << 8) | (std::uint32_t{kind} << 24);
     if (c.len <= First) {
       const int shift = First - c.len;
       for (int i = 0; i < (1 << shift); ++i) t.first[(c.bits << shift) | i] = entry;
@@ -96,7 +107,7 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
     std::uint32_t& link = t.first[c.bits >> rest];
     if (RunKindOf(link) != kRunLink) {
       if (links == Links) throw "too few second tables";
-      link = static_cast<std::uint32_t>(links++ << Second) | (kRunLink << 24);
+      link = (static_cast<std::uint32_t>(links++ << Second) << 8) | (kRunLink << 24);
     }
     const int shift = Second - rest;
     const std::uint32_t base = RunValue(link);

@@ -1,8 +1,10 @@
-// Decoder side: turns a line's changing elements into packed pixels.
+// Decoder side: builds a line's packed pixels from its black runs.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include <cstddef>
 
 namespace g4 {
 
@@ -11,21 +13,41 @@ class RowFiller {
   // Rows of `outWidth` pixels out of lines `width` pixels wide.
   RowFiller(std::uint32_t outWidth, std::uint32_t width);
 
-  // Writes the first `outWidth` pixels of a line to out[0, (outWidth + 7) / 8),
-  // bits past outWidth in the last byte set to 0. `changes` holds the line's
-  // changing elements in increasing order (the first a change to black),
-  // followed by two elements equal to the width.
-  void Fill(const std::uint32_t* changes, std::uint8_t* out);
+  // Adds the black run [s, e) of the line being built, s < e <= width. Runs
+  // come in order and do not overlap.
+  void Run(std::uint32_t s, std::uint32_t e) {
+    if (s >= outWidth_) [[unlikely]]
+      return;
+    if (e > outWidth_) [[unlikely]]
+      e = outWidth_;
+    const std::uint32_t len = e - s;
+    if (len > 64) [[unlikely]]
+      return LongRun(s, e);
+    // The run spans words sw and sw + 1 at most. Word sw may hold bits of
+    // the runs before; sw + 1 holds nothing yet, so it is stored, not ORed.
+    // (Keeping words in registers, to avoid reading back a word just stored,
+    // costs more than that wait.)
+    const std::size_t sw = s >> 6;
+    const unsigned o = s & 63;
+    const std::uint64_t top = ~std::uint64_t{0} << (64 - len);
+    std::uint64_t* w = words_.data();
+    w[sw] |= Bytes(top >> o);
+    w[sw + 1] = Bytes((top << 1) << (63 - o));  // top << (64 - o), 0 when o == 0
+  }
+
+  // Writes the line built so far to out[0, (outWidth + 7) / 8), bits past
+  // outWidth in the last byte 0, and starts the next line.
+  void Finish(std::uint8_t* out);
 
  private:
-  // ORs the line's black runs into words_; Clip: ends them at outWidth.
-  template <bool Clip>
-  void Runs(const std::uint32_t* changes);
+  // A word of pixels (pixel 0 in bit 63) as it lies in memory.
+  static std::uint64_t Bytes(std::uint64_t v) { return __builtin_bswap64(v); }
+
+  void LongRun(std::uint32_t s, std::uint32_t e);
 
   std::uint32_t outWidth_;
-  bool clip_;  // outWidth < width
-  // The row being built, in memory order; all zero between calls. A spare
-  // word: each run stores the word after its first one.
+  // The row being built, in memory order; all zero at the start of a line.
+  // A spare word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;
 };
 

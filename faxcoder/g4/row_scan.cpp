@@ -7,16 +7,25 @@
 namespace g4 {
 namespace {
 
+// The number of 1 bits (without a popcount instruction in the baseline
+// instruction set).
+inline unsigned Ones(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
+}
+
 // Appends the changes within one 64-pixel word (pixel 0 in bit 63) whose
-// left neighbour's colour is in bit 0 of `prev`.
+// left neighbour's colour is in bit 0 of `prev`. The changes are taken from
+// the lowest bit up, last pixel first, and written backwards: clearing the
+// lowest bit (t & (t - 1)) is then all that one step waits for.
 inline std::uint32_t* WordChanges(std::uint64_t w, std::uint64_t prev, std::uint32_t base, std::uint32_t* out) {
   std::uint64_t t = w ^ ((w >> 1) | (prev << 63));
-  while (t != 0) {
-    const int z = __builtin_clzll(t);
-    *out++ = base + static_cast<std::uint32_t>(z);
-    t &= ~(std::uint64_t{1} << 63 >> z);
-  }
-  return out;
+  std::uint32_t* const end = out + Ones(t);
+  const std::uint32_t last = base + 63;
+  for (std::uint32_t* p = end; t != 0; t &= t - 1) *--p = last - static_cast<std::uint32_t>(__builtin_ctzll(t));
+  return end;
 }
 
 }  // namespace

@@ -89,9 +89,9 @@ TEST(BadData, EveryTruncationOfAStream) {
   Encode(img.pixels.data(), img.stride, img.width, img.height, img.width, img.height, false, coded);
   std::uint32_t lastLines = 0;
   for (std::size_t cut = 0; cut < coded.size(); ++cut) {
-    const std::vector<std::uint8_t> part(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<std::uint8_t> head(coded.begin(), coded.begin() + static_cast<std::ptrdiff_t>(cut));
     std::vector<std::uint8_t> out(img.pixels.size(), kGuard);
-    const DecodeResult r = Decode(part.data(), part.size(), img.width, img.height, out.data(), img.stride, img.width);
+    const DecodeResult r = Decode(head.data(), head.size(), img.width, img.height, out.data(), img.stride, img.width);
     ASSERT_TRUE(r.error == Error::Truncated || (r.error == Error::None && r.lines == img.height)) << "cut " << cut;
     ASSERT_GE(r.lines, lastLines) << "cut " << cut;
     ASSERT_TRUE(std::equal(out.begin(), out.begin() + r.lines * img.stride, img.pixels.begin())) << "cut " << cut;
