@@ -13,6 +13,7 @@
 #include "faxcoder/g4/testing/pbm.h"
 #include "host/kernel_codecs.h"
 #include "host/status.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -35,12 +36,7 @@ BitmapHandle ReadPage(const std::string& path, std::int32_t resolution) {
 }
 
 Status Save(KernelCodecsRedirects& io, BitmapHandle& bitmap, const std::string& file, std::int32_t format) {
-  SAVEDISPATCH d;
-  d.pszFile = file.c_str();
-  d.pRedirects = &io;
-  d.pBitmap = &bitmap;
-  d.nBits = 1;
-  d.nFormat = format;
+  SAVEDISPATCH d = cals_test::SaveRequest(file.c_str(), io, bitmap, format);
   Codec codec;
   return codec.fltSave(&d);
 }
@@ -48,11 +44,7 @@ Status Save(KernelCodecsRedirects& io, BitmapHandle& bitmap, const std::string& 
 Status Load(KernelCodecsRedirects& io, const std::string& file) {
   BitmapHandle bitmap;
   FILEINFO info;
-  LOADDISPATCH d;
-  d.pszFile = file.c_str();
-  d.pRedirects = &io;
-  d.pBitmap = &bitmap;
-  d.pFileInfo = &info;
+  LOADDISPATCH d = cals_test::LoadRequest(file.c_str(), io, bitmap, &info);
   Codec codec;
   return codec.fltLoad(&d);
 }

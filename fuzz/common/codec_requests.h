@@ -11,6 +11,7 @@
 #include "host/records.h"
 #include "host/redirects.h"
 #include "host/stream.h"
+#include "tests/support/requests.h"
 
 namespace cals_fuzz {
 
@@ -37,10 +38,7 @@ inline Identified Identify(Codec& codec, const Bytes& bytes) {
   auto io = KernelCodecsRedirects::ForStreams();
   MemoryStream stream(bytes);
   Identified out;
-  INFODISPATCH d;
-  d.fd = &stream;
-  d.pRedirects = &io;
-  d.pInfo = &out.info;
+  INFODISPATCH d = cals_test::InfoRequest(stream, io, out.info);
   out.status = codec.fltInfo(&d);
   return out;
 }
@@ -54,12 +52,7 @@ struct Loaded {
 // fltLoad of a named file through the given table, into a fresh bitmap.
 inline Loaded Load(Codec& codec, KernelCodecsRedirects& io, const std::string& name, Object* userData = nullptr) {
   Loaded out;
-  LOADDISPATCH d;
-  d.pszFile = name.c_str();
-  d.pRedirects = &io;
-  d.pBitmap = &out.bitmap;
-  d.pFileInfo = &out.info;
-  d.pUserData = userData;
+  LOADDISPATCH d = cals_test::LoadRequest(name.c_str(), io, out.bitmap, &out.info, userData);
   out.status = codec.fltLoad(&d);
   return out;
 }
@@ -67,13 +60,7 @@ inline Loaded Load(Codec& codec, KernelCodecsRedirects& io, const std::string& n
 // fltSave of a bitmap as a named file in the given format, one bit per pixel.
 inline std::int32_t Save(Codec& codec, KernelCodecsRedirects& io, const std::string& name, BitmapHandle& bitmap,
                          std::int32_t format, Object* userData = nullptr) {
-  SAVEDISPATCH d;
-  d.pszFile = name.c_str();
-  d.pRedirects = &io;
-  d.pBitmap = &bitmap;
-  d.nBits = 1;
-  d.nFormat = format;
-  d.pUserData = userData;
+  SAVEDISPATCH d = cals_test::SaveRequest(name.c_str(), io, bitmap, format, userData);
   return codec.fltSave(&d);
 }
 

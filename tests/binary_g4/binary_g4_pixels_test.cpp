@@ -10,6 +10,7 @@
 #include "faxcoder/g4/testing/pbm.h"
 #include "tests/binary_g4/binary_g4_bytes.h"
 #include "tests/support/counting_redirects.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -52,20 +53,11 @@ Image Noise(std::uint32_t width, std::uint32_t height, unsigned blackPercent, un
 class BinaryG4Pixels : public ::testing::Test {
  protected:
   Status Save(BitmapHandle& bitmap, const char* name = "page.g4") {
-    SAVEDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.nBits = 1;
-    d.nFormat = 129;
+    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, 129);
     return codec.fltSave(&d);
   }
   Status Load(BitmapHandle& bitmap, const char* name = "page.g4") {
-    LOADDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.pFileInfo = &fileInfo;
+    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo);
     return codec.fltLoad(&d);
   }
   // Saves and loads back; the loaded width is the saved one cut to a

@@ -11,6 +11,7 @@
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/counting_redirects.h"
+#include "tests/support/requests.h"
 
 namespace cals_test {
 
@@ -49,24 +50,13 @@ class TiledFixture : public ::testing::Test {
   }
 
   Orbimatix::Kernel::Status Save(const char* name, std::int32_t format = 130) {
-    Orbimatix::Kernel::SAVEDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.nBits = 1;
-    d.nFormat = format;
+    Orbimatix::Kernel::SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, format, &control);
     d.uFlags = 0x21;
-    d.pUserData = &control;
     return codec.fltSave(&d);
   }
 
   Orbimatix::Kernel::Status Load(const char* name) {
-    Orbimatix::Kernel::LOADDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.pFileInfo = &fileInfo;
-    d.pUserData = &control;
+    Orbimatix::Kernel::LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
     return codec.fltLoad(&d);
   }
 
@@ -80,10 +70,7 @@ class TiledFixture : public ::testing::Test {
   Orbimatix::Kernel::Status Identify(const Bytes& bytes, Orbimatix::Kernel::FILEINFO& info) {
     auto redirects = Orbimatix::Kernel::Codecs::KernelCodecsRedirects::ForStreams();
     Orbimatix::Kernel::MemoryStream stream(bytes);
-    Orbimatix::Kernel::INFODISPATCH d;
-    d.fd = &stream;
-    d.pRedirects = &redirects;
-    d.pInfo = &info;
+    Orbimatix::Kernel::INFODISPATCH d = cals_test::InfoRequest(stream, redirects, info);
     return codec.fltInfo(&d);
   }
 

@@ -3,6 +3,7 @@
 
 #include "codec/codec.h"
 #include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -14,21 +15,12 @@ class TiledRoundTrip : public ::testing::Test {
  protected:
   Status Save(BitmapHandle& bitmap, const char* name) {
     KernelCodecsRedirects io = files.Redirects();
-    SAVEDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io;
-    d.pBitmap = &bitmap;
-    d.nBits = 1;
-    d.nFormat = 130;
+    SAVEDISPATCH d = cals_test::SaveRequest(name, io, bitmap, 130);
     return codec.fltSave(&d);
   }
   Status Load(BitmapHandle& bitmap, const char* name, FILEINFO& info) {
     KernelCodecsRedirects io = files.Redirects();
-    LOADDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io;
-    d.pBitmap = &bitmap;
-    d.pFileInfo = &info;
+    LOADDISPATCH d = cals_test::LoadRequest(name, io, bitmap, &info);
     return codec.fltLoad(&d);
   }
   // Saves, loads back, and compares pixels, orientation and resolution.

@@ -4,6 +4,7 @@
 #include "codec/codec.h"
 #include "host/orientation.h"
 #include "tests/support/cals_headers.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -23,10 +24,7 @@ Identified Identify(std::vector<std::uint8_t> bytes) {
   stream.Seek(999, kSeekBegin);  // identify seeks to 0 itself
   FILEINFO info;
   info.Order = 77;
-  INFODISPATCH d;
-  d.fd = &stream;
-  d.pRedirects = &io;
-  d.pInfo = &info;
+  INFODISPATCH d = cals_test::InfoRequest(stream, io, info);
   Codec codec;
   const Status s = codec.fltInfo(&d);
   return {s, info, stream.ReadCalls()};

@@ -4,6 +4,7 @@
 #include "codec/codec.h"
 #include "tests/support/cals_headers.h"
 #include "tests/support/counting_redirects.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -13,20 +14,12 @@ using cals_test::CountingRedirects;
 class CodecRequests : public ::testing::Test {
  protected:
   Status Load(const char* name) {
-    LOADDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.pFileInfo = &fileInfo;
+    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo);
     return codec.fltLoad(&d);
   }
   Status Save(const char* name, int bits, int format) {
-    SAVEDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
+    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, format);
     d.nBits = bits;
-    d.nFormat = format;
     return codec.fltSave(&d);
   }
   CountingRedirects io;

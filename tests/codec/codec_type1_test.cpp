@@ -8,6 +8,7 @@
 #include "tests/doubles/module_dir.h"
 #include "tests/support/cals_headers.h"
 #include "tests/support/counting_redirects.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -24,23 +25,12 @@ class CodecType1 : public ::testing::Test {
     bitmap.ViewPerspective = 3;
   }
   Status Save(const char* name) {
-    SAVEDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.nBits = 1;
-    d.nFormat = 50;
+    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, 50, &control);
     d.uFlags = 0x55;
-    d.pUserData = &control;
     return codec.fltSave(&d);
   }
   Status Load(const char* name) {
-    LOADDISPATCH d;
-    d.pszFile = name;
-    d.pRedirects = &io.Table();
-    d.pBitmap = &bitmap;
-    d.pFileInfo = &fileInfo;
-    d.pUserData = &control;
+    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
     return codec.fltLoad(&d);
   }
 
