@@ -6,9 +6,11 @@
 namespace Orbimatix::Kernel::FaxCoder {
 
 namespace {
-// Reads grow by this much at a time: large enough that a file costs few
-// calls, small enough that a short file costs no large allocation.
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// Reads start at 64 KiB and double up to 16 MiB: a short file costs one
+// small read, a large one few calls. (The buffer is value-initialised as it
+// grows, so a large first chunk would cost a short file page faults.)
+constexpr std::size_t kFirstReadChunk = std::size_t{64} << 10;
+constexpr std::size_t kMaxReadChunk = std::size_t{16} << 20;
 // The largest count one redirect call takes is int32; stay well below it.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
 }  // namespace
@@ -17,13 +19,13 @@ Status ReadToEnd(KernelCodecsRedirects& io, Stream* fd, std::uint64_t offset, st
   out.clear();
   if (io.Seek(fd, static_cast<std::int64_t>(offset), kSeekBegin) != static_cast<std::int64_t>(offset))
     return status::kReadFailed;
-  for (;;) {
+  for (std::size_t chunk = kFirstReadChunk;; chunk = std::min(chunk * 2, kMaxReadChunk)) {
     const std::size_t have = out.size();
-    out.resize(have + kReadChunk);
-    const std::uint32_t got = io.Read(fd, out.data() + have, static_cast<std::int32_t>(kReadChunk));
-    const std::size_t kept = std::min<std::size_t>(got, kReadChunk);
+    out.resize(have + chunk);
+    const std::uint32_t got = io.Read(fd, out.data() + have, static_cast<std::int32_t>(chunk));
+    const std::size_t kept = std::min<std::size_t>(got, chunk);
     out.resize(have + kept);
-    if (kept < kReadChunk) return status::kSuccess;
+    if (kept < chunk) return status::kSuccess;
   }
 }
 
