@@ -7,6 +7,7 @@
 #include "faxcoder/g4/bit_reader.h"
 #include "faxcoder/g4/decode_tables.h"
 #include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/line_progress.h"
 #include "faxcoder/g4/row_fill.h"
 
 namespace g4 {
@@ -238,8 +239,9 @@ struct LineDecoder {
 // Data after the last requested line is not examined, except to see whether
 // an EOFB follows it: whatever comes after a complete image is harmless.
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t lines,
-                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth) {
+                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth, const LineProgress& progress) {
   DecodeResult result;
+  BandCounter bands(progress);
   outWidth = std::min(outWidth, width);
   // A line holds fewer changing elements than pixels, and each costs at least
   // one bit of data (the last code may end in the padding past the data).
@@ -257,7 +259,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
   std::size_t refCount = 0;
-  for (; result.lines < lines; ++result.lines) {
+  while (result.lines < lines) {
     std::uint8_t* row = out + result.lines * stride;
     // Most of a drawing's lines repeat the line above: the row above again,
     // and the reference line stays.
@@ -266,25 +268,26 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
         std::memcpy(row, row - stride, rowBytes);
       else
         std::memset(row, 0, rowBytes);
-      lineEnd = in.Position();
-      continue;
-    }
-    std::size_t count = 0;
-    Error e = decoder.Line(ref, refCount, cur, count);
-    if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
-    if (e != Error::None) {
-      result.error = e;
-      if (e == Error::EarlyEnd && in.Position() == lineEnd) {
-        result.sawEofb = true;
-        lineEnd += 2 * kEolBits;
+    } else {
+      std::size_t count = 0;
+      Error e = decoder.Line(ref, refCount, cur, count);
+      if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
+      if (e != Error::None) {
+        result.error = e;
+        if (e == Error::EarlyEnd && in.Position() == lineEnd) {
+          result.sawEofb = true;
+          lineEnd += 2 * kEolBits;
+        }
+        result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+        bands.End(result.lines);
+        return result;
       }
-      result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
-      return result;
+      filler.Finish(row);
+      std::swap(ref, cur);
+      refCount = count;
     }
-    filler.Finish(row);
-    std::swap(ref, cur);
-    refCount = count;
     lineEnd = in.Position();
+    bands.Line(++result.lines);
   }
   in.Refill();
   if (in.Position() + 2 * kEolBits <= in.TotalBits() && (in.Peek() >> (64 - 2 * kEolBits)) == kEofb) {
@@ -292,6 +295,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
     lineEnd += 2 * kEolBits;
   }
   result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+  bands.End(result.lines);
   return result;
 }
 
