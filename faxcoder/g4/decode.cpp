@@ -1,5 +1,5 @@
 // T.6 decoding: each coded line to its changing elements (against those of
-// the line above), its black runs filled into the output as they appear.
+// the line above), from which the output row is built once the line is done.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -29,7 +29,6 @@ constexpr std::uint64_t kEofb = (std::uint64_t{1} << kEolBits) | 1;
 struct LineDecoder {
   BitReader in;
   std::int64_t width;
-  RowFiller& fill;
 
   // A fault seen after examining `window` more bits than `r` has consumed:
   // if those run past the data's end, the fault is the end of the data.
@@ -101,9 +100,7 @@ struct LineDecoder {
 
   // Decodes one line against the reference line `ref` (refCount changing
   // elements, then sentinels; ref[-1] is 0) into `cur`, which it leaves in
-  // the same form, its count in `count`. Each element at an odd index ends
-  // the black run that the one before it starts; the filler gets each run
-  // when its end is found.
+  // the same form, its count in `count`.
   Error Line(const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& count) {
     BitReader r = in;
     const Error e = LineWith(r, ref, refCount, cur, count);
@@ -125,7 +122,6 @@ struct LineDecoder {
     const std::size_t left = ib <= refCount ? refCount - ib : 0;
     const std::size_t copy = k <= left ? k : left;
     for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
-    for (std::size_t i = n | 1; i < n + copy; i += 2) fill.Run(cur[i - 1], cur[i]);
     if (k > left) {
       r.Skip(static_cast<unsigned>(left + 1));
       n += left;
@@ -157,10 +153,7 @@ struct LineDecoder {
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         a0 = a1;
-        cur[n] = static_cast<std::uint32_t>(a1);
-        // a1 ends the black run from the element before it when n is odd.
-        if (n & 1) fill.Run(cur[n - 1], cur[n]);
-        ++n;
+        cur[n++] = static_cast<std::uint32_t>(a1);
         // The colour flips: b1 is now the first element past a1 of the other
         // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
         // seldom does. A predicted branch keeps the load of ref[ib - 1] off
@@ -201,14 +194,8 @@ struct LineDecoder {
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
-          // The black run these runs end: [a0, a1) after black, [a1, a2)
-          // after white; one that reaches the width ends with the line.
-          const std::int64_t runStart = black ? (n > 0 ? cur[n - 1] : 0) : a1;
-          const std::int64_t runEnd = black ? a1 : a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
-          if (runEnd < width)
-            fill.Run(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(runEnd));
           if (a0 >= width) return EndLine(cur, n, count);
           while (ref[ib] <= a0) ib += 2;
           break;
@@ -224,10 +211,8 @@ struct LineDecoder {
     }
   }
 
-  // A line is complete with n changing elements: a black run still open
-  // ends at the width; sentinels follow the elements.
+  // A line is complete with n changing elements: sentinels follow them.
   Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
-    if (n & 1) fill.Run(cur[n - 1], static_cast<std::uint32_t>(width));
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
     count = n;
     return Error::None;
@@ -254,7 +239,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   std::uint32_t* cur = lineB.data() + 1;
   RowFiller filler(outWidth, width);
   const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
-  LineDecoder decoder{BitReader(data, size), width, filler};
+  LineDecoder decoder{BitReader(data, size), width};
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
@@ -282,7 +267,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
         bands.End(result.lines);
         return result;
       }
-      filler.Finish(row);
+      filler.Build(cur, count, row);
       std::swap(ref, cur);
       refCount = count;
     }

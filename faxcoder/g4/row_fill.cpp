@@ -1,4 +1,4 @@
-// Builds packed pixel rows from black runs: runs are ORed into a zeroed line
+// Builds packed pixel rows from a line's black runs: runs are ORed into a zeroed line
 // of 64-bit words held in memory order (most significant pixel byte first),
 // which then goes out with one copy.
 #include "faxcoder/g4/row_fill.h"
@@ -19,7 +19,8 @@ void RowFiller::LongRun(std::uint32_t s, std::uint32_t e) {
   w[ew] = Bytes(~std::uint64_t{0} << (63 - ((e - 1) & 63)));
 }
 
-void RowFiller::Finish(std::uint8_t* out) {
+void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count && e[i] < outWidth_; i += 2) Run(e[i], e[i + 1] < outWidth_ ? e[i + 1] : outWidth_);
   // Runs end at outWidth, so the bits past it are already 0.
   std::memcpy(out, words_.data(), (std::size_t{outWidth_} + 7) / 8);
   std::memset(words_.data(), 0, words_.size() * 8);

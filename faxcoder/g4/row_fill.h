@@ -1,10 +1,9 @@
 // Decoder side: builds a line's packed pixels from its black runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <cstddef>
 
 namespace g4 {
 
@@ -13,20 +12,21 @@ class RowFiller {
   // Rows of `outWidth` pixels out of lines `width` pixels wide.
   RowFiller(std::uint32_t outWidth, std::uint32_t width);
 
-  // Adds the black run [s, e) of the line being built, s < e <= width. Runs
-  // come in order and do not overlap.
+  // Writes the row of a line's changing elements e[0, count), followed by
+  // an element equal to the width, to out[0, (outWidth + 7) / 8), the bits
+  // past outWidth in the last byte 0. Element 2i starts a black run and
+  // element 2i + 1 ends it.
+  void Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
+
+ private:
+  // Adds the black run [s, e) of the line being built, s < e <= outWidth.
+  // Runs come in order and do not overlap.
   void Run(std::uint32_t s, std::uint32_t e) {
-    if (s >= outWidth_) [[unlikely]]
-      return;
-    if (e > outWidth_) [[unlikely]]
-      e = outWidth_;
     const std::uint32_t len = e - s;
     if (len > 64) [[unlikely]]
       return LongRun(s, e);
     // The run spans words sw and sw + 1 at most. Word sw may hold bits of
     // the runs before; sw + 1 holds nothing yet, so it is stored, not ORed.
-    // (Keeping words in registers, to avoid reading back a word just stored,
-    // costs more than that wait.)
     const std::size_t sw = s >> 6;
     const unsigned o = s & 63;
     const std::uint64_t top = ~std::uint64_t{0} << (64 - len);
@@ -35,11 +35,6 @@ class RowFiller {
     w[sw + 1] = Bytes((top << 1) << (63 - o));  // top << (64 - o), 0 when o == 0
   }
 
-  // Writes the line built so far to out[0, (outWidth + 7) / 8), bits past
-  // outWidth in the last byte 0, and starts the next line.
-  void Finish(std::uint8_t* out);
-
- private:
   // A word of pixels (pixel 0 in bit 63) as it lies in memory.
   static std::uint64_t Bytes(std::uint64_t v) { return __builtin_bswap64(v); }
 
