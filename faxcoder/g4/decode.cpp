@@ -134,6 +134,23 @@ struct LineDecoder {
     return false;
   }
 
+  // After a vertical code put a1 (< width) on the line: moves ib from the
+  // b1 that a1 came from to the next b1. The colour flips: b1 is now the
+  // first element past a1 of the other parity. Only ref[ib - 1] can lie past
+  // a1 to the left of b1; it seldom does. A predicted branch keeps the load
+  // of ref[ib - 1] off the path from one code to the next, which a
+  // conditional move would put on it: the empty asm stops the compiler from
+  // making one.
+  static void NextB1(const std::uint32_t* ref, std::int64_t a1, std::size_t& ib) {
+    if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
+      asm("" : "+r"(ib));
+      --ib;
+    } else {
+      ++ib;
+    }
+    while (ref[ib] <= a1) ib += 2;
+  }
+
   Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
                  std::size_t& count) const {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
@@ -146,26 +163,37 @@ struct LineDecoder {
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
       const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+        const BitReader before = r;
         r.Skip(tables::kModeLengths[index]);
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
+          // The line or the data ends with the first code of a pair.
+          r = before;
+          r.Skip(tables::ModeFirstLength(m));
           if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        a0 = a1;
         cur[n++] = static_cast<std::uint32_t>(a1);
-        // The colour flips: b1 is now the first element past a1 of the other
-        // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
-        // seldom does. A predicted branch keeps the load of ref[ib - 1] off
-        // the path from one code to the next, which a conditional move would
-        // put on it: the empty asm stops the compiler from making one.
-        if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
-          asm("" : "+r"(ib));
-          --ib;
-        } else {
-          ++ib;
+        NextB1(ref, a1, ib);
+        // The second code of a pair, worked out whether there is one or not
+        // (then its offset is 0, and the result is dropped): choosing the
+        // result costs less than a branch on whether there is one, which
+        // follows the data. Its element goes into cur in either case; an
+        // element that is dropped is written over by the next.
+        const bool pair = tables::ModeIsPair(m);
+        const std::int64_t a2 = std::int64_t{ref[ib]} + tables::ModeSecondDelta(m);
+        if (pair && (a2 <= a1 || a2 >= width)) [[unlikely]] {
+          if (a2 == width) return EndLine(cur, n, count);
+          return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        while (ref[ib] <= a0) ib += 2;
+        cur[n] = static_cast<std::uint32_t>(a2);
+        n += pair;
+        // Without a second code, a2 is b1, which may be the width; below
+        // the width, the search for the next b1 stays within the sentinels.
+        std::size_t ib2 = ib;
+        NextB1(ref, a2 < width ? a2 : width - 1, ib2);
+        ib = pair ? ib2 : ib;
+        a0 = pair ? a2 : a1;
         continue;
       }
       switch (tables::ModeKindOf(m)) {
