@@ -19,18 +19,17 @@ class RowFiller {
   void Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
 
  private:
-  // Adds the black run [s, e) of the line being built, s < e <= outWidth.
-  // Runs come in order and do not overlap.
-  void Run(std::uint32_t s, std::uint32_t e) {
+  // Adds the black run [s, e) to the words w of the line being built,
+  // s < e <= outWidth. Runs come in order and do not overlap.
+  static void Run(std::uint64_t* w, std::uint32_t s, std::uint32_t e) {
     const std::uint32_t len = e - s;
     if (len > 64) [[unlikely]]
-      return LongRun(s, e);
+      return LongRun(w, s, e);
     // The run spans words sw and sw + 1 at most. Word sw may hold bits of
     // the runs before; sw + 1 holds nothing yet, so it is stored, not ORed.
     const std::size_t sw = s >> 6;
     const unsigned o = s & 63;
     const std::uint64_t top = ~std::uint64_t{0} << (64 - len);
-    std::uint64_t* w = words_.data();
     w[sw] |= Bytes(top >> o);
     w[sw + 1] = Bytes((top << 1) << (63 - o));  // top << (64 - o), 0 when o == 0
   }
@@ -38,7 +37,7 @@ class RowFiller {
   // A word of pixels (pixel 0 in bit 63) as it lies in memory.
   static std::uint64_t Bytes(std::uint64_t v) { return __builtin_bswap64(v); }
 
-  void LongRun(std::uint32_t s, std::uint32_t e);
+  static void LongRun(std::uint64_t* w, std::uint32_t s, std::uint32_t e);
 
   std::uint32_t outWidth_;
   // The row being built, in memory order; all zero at the start of a line.
