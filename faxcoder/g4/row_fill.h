@@ -40,6 +40,7 @@ class RowFiller {
   static void LongRun(std::uint64_t* w, std::uint32_t s, std::uint32_t e);
 
   std::uint32_t outWidth_;
+  bool clip_;  // rows narrower than the lines
   // The row being built, in memory order; all zero at the start of a line.
   // A spare word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;
