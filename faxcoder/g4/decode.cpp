@@ -73,10 +73,10 @@ struct LineDecoder {
     }
   }
 
-  // The usual pair of runs after a horizontal code: two terminating codes
-  // found by the first lookups, read at once (they take at most 18 of the 29
-  // bits buffered after the mode code). Returns false, consuming nothing,
-  // for anything else.
+  // A pair of runs after a horizontal code too long for tables::kRunPairs:
+  // two terminating codes found by the first lookups, read at once (they
+  // take at most 18 of the 29 bits buffered after the mode code). Returns
+  // false, consuming nothing, for anything else.
   static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
     constexpr int kFirst = tables::RunTables::kFirst;
     const std::uint64_t w = r.Peek();
@@ -209,7 +209,13 @@ struct LineDecoder {
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          if (!TwoShortRuns(r, black, r1, r2)) {
+          // 12 of the 29 bits buffered after the mode code.
+          const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
+          if (pair & 15) {
+            r.Skip(pair & 15);
+            r1 = (pair >> 4) & 63;
+            r2 = pair >> 10;
+          } else if (!TwoShortRuns(r, black, r1, r2)) {
             Error e = ReadRun(r, tables::kRuns[black], start, r1);
             if (e != Error::None) return e;
             e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);

@@ -155,4 +155,36 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
 using RunTables = RunTable<9, 4, 13>;
 inline constexpr RunTables kRuns[2] = {BuildRuns<9, 4, 13>(false), BuildRuns<9, 4, 13>(true)};
 
+// ---- Both runs after a horizontal code at once, when they are terminating
+// codes that fit in the next 12 bits together, as most are on a text page:
+// one lookup instead of two that wait for each other.
+//
+// An entry (16 bits): bits 0-3 the length of both codes (0: not covered),
+// 4-9 the first run, 10-15 the second.
+
+inline constexpr int kRunPairBits = 12;
+
+consteval std::array<std::uint16_t, 1 << kRunPairBits> BuildRunPairs(bool firstBlack) {
+  std::array<std::uint16_t, 1 << kRunPairBits> t{};
+  const auto& first = firstBlack ? codes::kBlackTerm : codes::kWhiteTerm;
+  const auto& second = firstBlack ? codes::kWhiteTerm : codes::kBlackTerm;
+  for (unsigned r1 = 0; r1 < 64; ++r1) {
+    for (unsigned r2 = 0; r2 < 64; ++r2) {
+      const codes::Code c1 = first[r1];
+      const codes::Code c2 = second[r2];
+      const int len = c1.len + c2.len;
+      if (len > kRunPairBits) continue;
+      const int shift = kRunPairBits - len;
+      const std::uint32_t bits = (c1.bits << c2.len) | c2.bits;
+      for (int i = 0; i < (1 << shift); ++i)
+        t[(bits << shift) | i] = static_cast<std::uint16_t>(len | (r1 << 4) | (r2 << 10));
+    }
+  }
+  return t;
+}
+
+// Indexed by the colour of the first run (1 for black).
+inline constexpr std::array<std::uint16_t, 1 << kRunPairBits> kRunPairs[2] = {BuildRunPairs(false),
+                                                                               BuildRunPairs(true)};
+
 }  // namespace g4::tables
