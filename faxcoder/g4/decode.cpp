@@ -158,7 +158,7 @@ struct LineDecoder {
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
     for (;;) {
       // Refilling only now and then keeps the load of the data off the path
-      // from one code to the next (a mode lookup takes 8 bits).
+      // from one code to the next (a mode lookup takes 10 bits).
       if (r.Buffered() < 32) r.Refill();
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
       const tables::Mode m = tables::kModes[index];
