@@ -1,5 +1,7 @@
-// PrepareBitmap, DecodeStatus and ReportProgress.
+// PrepareBitmap, DecodeStatus, ReportProgress and BandProgress.
 #include "faxcoder/load_target.h"
+
+#include <algorithm>
 
 #include "host/orientation.h"
 
@@ -29,6 +31,19 @@ Status DecodeStatus(g4::Error error) {
 void ReportProgress(const ProgressHook& hook, std::uint32_t linesDone, std::uint32_t linesTotal) {
   if (hook.callback == nullptr || !*hook.callback) return;
   (*hook.callback)(hook.userData, static_cast<std::int32_t>(linesDone), static_cast<std::int32_t>(linesTotal));
+}
+
+g4::LineProgress BandProgress::Lines() {
+  constexpr std::uint32_t kMinBand = 256;
+  constexpr std::uint32_t kBands = 64;
+  if (hook_.callback == nullptr || !*hook_.callback) return {};
+  const std::uint32_t band = std::max(kMinBand, total_ / kBands + (total_ % kBands != 0 ? 1 : 0));
+  return {&BandProgress::Report, this, band};
+}
+
+void BandProgress::Report(void* self, std::uint32_t linesDone) {
+  const auto* p = static_cast<const BandProgress*>(self);
+  ReportProgress(p->hook_, linesDone, p->total_);
 }
 
 }  // namespace Orbimatix::Kernel::FaxCoder

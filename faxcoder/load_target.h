@@ -20,4 +20,19 @@ Status DecodeStatus(g4::Error error);
 // Calls the hook, when there is one, with (userData, linesDone, linesTotal).
 void ReportProgress(const ProgressHook& hook, std::uint32_t linesDone, std::uint32_t linesTotal);
 
+// The hook as the coder's line progress over an image of `linesTotal` lines:
+// about 64 bands an image, none under 256 lines (the host redraws on each).
+// The hook and this object must outlive the coder call.
+class BandProgress {
+ public:
+  BandProgress(const ProgressHook& hook, std::uint32_t linesTotal) : hook_(hook), total_(linesTotal) {}
+  g4::LineProgress Lines();
+
+ private:
+  static void Report(void* self, std::uint32_t linesDone);
+
+  ProgressHook hook_;
+  std::uint32_t total_;
+};
+
 }  // namespace Orbimatix::Kernel::FaxCoder

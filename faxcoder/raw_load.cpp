@@ -20,11 +20,11 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
   // height: the rest of the zeroed pixels stay untouched.
   const auto width = static_cast<std::uint32_t>(bitmap.Width);
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
+  // The hook hears of the lines by bands as they are decoded; after a fault,
+  // last of the lines kept.
+  BandProgress bands(progress, height);
   const g4::DecodeResult result =
-      g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width);
-  // One image is one decoder call, which cannot be resumed part way: the
-  // only band to report is the whole decoded part.
-  ReportProgress(progress, result.lines, height);
+      g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width, bands.Lines());
   return DecodeStatus(result.error);
 }
 

@@ -18,15 +18,16 @@ Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bit
   const auto width = static_cast<std::uint32_t>(bitmap.Width);
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
   std::vector<std::uint8_t> coded;
-  g4::Encode(bitmap.Pixels(), bitmap.Stride(), width, height, width, height, false, coded);
+  // The hook hears of the lines by bands as they are coded, before the
+  // write: the write is one call, with no lines to count.
+  BandProgress bands(progress, height);
+  g4::Encode(bitmap.Pixels(), bitmap.Stride(), width, height, width, height, false, coded, bands.Lines());
   const Status written = WriteAll(io, fd, coded.data(), coded.size());
   if (written != status::kSuccess) return written;
 
   if (bytesWritten != nullptr)
     *bytesWritten = static_cast<std::uint32_t>(
         std::min<std::size_t>(coded.size(), std::numeric_limits<std::uint32_t>::max()));
-  // One image is one encoder call: the only band to report is all of it.
-  ReportProgress(progress, height, height);
   return status::kSuccess;
 }
 

@@ -1,5 +1,5 @@
 // T.6 decoding: each coded line to its changing elements (against those of
-// the line above), its black runs filled into the output as they appear.
+// the line above), from which the output row is built once the line is done.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "faxcoder/g4/bit_reader.h"
 #include "faxcoder/g4/decode_tables.h"
 #include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/line_progress.h"
 #include "faxcoder/g4/row_fill.h"
 
 namespace g4 {
@@ -28,7 +29,6 @@ constexpr std::uint64_t kEofb = (std::uint64_t{1} << kEolBits) | 1;
 struct LineDecoder {
   BitReader in;
   std::int64_t width;
-  RowFiller& fill;
 
   // A fault seen after examining `window` more bits than `r` has consumed:
   // if those run past the data's end, the fault is the end of the data.
@@ -73,10 +73,10 @@ struct LineDecoder {
     }
   }
 
-  // The usual pair of runs after a horizontal code: two terminating codes
-  // found by the first lookups, read at once (they take at most 18 of the 29
-  // bits buffered after the mode code). Returns false, consuming nothing,
-  // for anything else.
+  // A pair of runs after a horizontal code too long for tables::kRunPairs:
+  // two terminating codes found by the first lookups, read at once (they
+  // take at most 18 of the 29 bits buffered after the mode code). Returns
+  // false, consuming nothing, for anything else.
   static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
     constexpr int kFirst = tables::RunTables::kFirst;
     const std::uint64_t w = r.Peek();
@@ -100,9 +100,7 @@ struct LineDecoder {
 
   // Decodes one line against the reference line `ref` (refCount changing
   // elements, then sentinels; ref[-1] is 0) into `cur`, which it leaves in
-  // the same form, its count in `count`. Each element at an odd index ends
-  // the black run that the one before it starts; the filler gets each run
-  // when its end is found.
+  // the same form, its count in `count`.
   Error Line(const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& count) {
     BitReader r = in;
     const Error e = LineWith(r, ref, refCount, cur, count);
@@ -124,7 +122,6 @@ struct LineDecoder {
     const std::size_t left = ib <= refCount ? refCount - ib : 0;
     const std::size_t copy = k <= left ? k : left;
     for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
-    for (std::size_t i = n | 1; i < n + copy; i += 2) fill.Run(cur[i - 1], cur[i]);
     if (k > left) {
       r.Skip(static_cast<unsigned>(left + 1));
       n += left;
@@ -137,6 +134,23 @@ struct LineDecoder {
     return false;
   }
 
+  // After a vertical code put a1 (< width) on the line: moves ib from the
+  // b1 that a1 came from to the next b1. The colour flips: b1 is now the
+  // first element past a1 of the other parity. Only ref[ib - 1] can lie past
+  // a1 to the left of b1; it seldom does. A predicted branch keeps the load
+  // of ref[ib - 1] off the path from one code to the next, which a
+  // conditional move would put on it: the empty asm stops the compiler from
+  // making one.
+  static void NextB1(const std::uint32_t* ref, std::int64_t a1, std::size_t& ib) {
+    if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
+      asm("" : "+r"(ib));
+      --ib;
+    } else {
+      ++ib;
+    }
+    while (ref[ib] <= a1) ib += 2;
+  }
+
   Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
                  std::size_t& count) const {
     std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
@@ -144,34 +158,42 @@ struct LineDecoder {
     std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
     for (;;) {
       // Refilling only now and then keeps the load of the data off the path
-      // from one code to the next (a mode lookup takes 8 bits).
+      // from one code to the next (a mode lookup takes 10 bits).
       if (r.Buffered() < 32) r.Refill();
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
       const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+        const BitReader before = r;
         r.Skip(tables::kModeLengths[index]);
         const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
+          // The line or the data ends with the first code of a pair.
+          r = before;
+          r.Skip(tables::ModeFirstLength(m));
           if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        a0 = a1;
-        cur[n] = static_cast<std::uint32_t>(a1);
-        // a1 ends the black run from the element before it when n is odd.
-        if (n & 1) fill.Run(cur[n - 1], cur[n]);
-        ++n;
-        // The colour flips: b1 is now the first element past a1 of the other
-        // parity. Only ref[ib - 1] can lie past a1 to the left of b1; it
-        // seldom does. A predicted branch keeps the load of ref[ib - 1] off
-        // the path from one code to the next, which a conditional move would
-        // put on it: the empty asm stops the compiler from making one.
-        if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
-          asm("" : "+r"(ib));
-          --ib;
-        } else {
-          ++ib;
+        cur[n++] = static_cast<std::uint32_t>(a1);
+        NextB1(ref, a1, ib);
+        // The second code of a pair, worked out whether there is one or not
+        // (then its offset is 0, and the result is dropped): choosing the
+        // result costs less than a branch on whether there is one, which
+        // follows the data. Its element goes into cur in either case; an
+        // element that is dropped is written over by the next.
+        const bool pair = tables::ModeIsPair(m);
+        const std::int64_t a2 = std::int64_t{ref[ib]} + tables::ModeSecondDelta(m);
+        if (pair && (a2 <= a1 || a2 >= width)) [[unlikely]] {
+          if (a2 == width) return EndLine(cur, n, count);
+          return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        while (ref[ib] <= a0) ib += 2;
+        cur[n] = static_cast<std::uint32_t>(a2);
+        n += pair;
+        // Without a second code, a2 is b1, which may be the width; below
+        // the width, the search for the next b1 stays within the sentinels.
+        std::size_t ib2 = ib;
+        NextB1(ref, a2 < width ? a2 : width - 1, ib2);
+        ib = pair ? ib2 : ib;
+        a0 = pair ? a2 : a1;
         continue;
       }
       switch (tables::ModeKindOf(m)) {
@@ -187,7 +209,13 @@ struct LineDecoder {
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          if (!TwoShortRuns(r, black, r1, r2)) {
+          // 12 of the 29 bits buffered after the mode code.
+          const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
+          if (pair & 15) {
+            r.Skip(pair & 15);
+            r1 = (pair >> 4) & 63;
+            r2 = pair >> 10;
+          } else if (!TwoShortRuns(r, black, r1, r2)) {
             Error e = ReadRun(r, tables::kRuns[black], start, r1);
             if (e != Error::None) return e;
             e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
@@ -200,14 +228,8 @@ struct LineDecoder {
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
-          // The black run these runs end: [a0, a1) after black, [a1, a2)
-          // after white; one that reaches the width ends with the line.
-          const std::int64_t runStart = black ? (n > 0 ? cur[n - 1] : 0) : a1;
-          const std::int64_t runEnd = black ? a1 : a2;
           if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
           if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
-          if (runEnd < width)
-            fill.Run(static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(runEnd));
           if (a0 >= width) return EndLine(cur, n, count);
           while (ref[ib] <= a0) ib += 2;
           break;
@@ -223,10 +245,8 @@ struct LineDecoder {
     }
   }
 
-  // A line is complete with n changing elements: a black run still open
-  // ends at the width; sentinels follow the elements.
+  // A line is complete with n changing elements: sentinels follow them.
   Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
-    if (n & 1) fill.Run(cur[n - 1], static_cast<std::uint32_t>(width));
     for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
     count = n;
     return Error::None;
@@ -238,8 +258,9 @@ struct LineDecoder {
 // Data after the last requested line is not examined, except to see whether
 // an EOFB follows it: whatever comes after a complete image is harmless.
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t lines,
-                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth) {
+                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth, const LineProgress& progress) {
   DecodeResult result;
+  BandCounter bands(progress);
   outWidth = std::min(outWidth, width);
   // A line holds fewer changing elements than pixels, and each costs at least
   // one bit of data (the last code may end in the padding past the data).
@@ -252,12 +273,12 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
   std::uint32_t* cur = lineB.data() + 1;
   RowFiller filler(outWidth, width);
   const std::size_t rowBytes = (std::size_t{outWidth} + 7) / 8;
-  LineDecoder decoder{BitReader(data, size), width, filler};
+  LineDecoder decoder{BitReader(data, size), width};
   BitReader& in = decoder.in;
 
   std::uint64_t lineEnd = 0;  // bit position after the last complete line
   std::size_t refCount = 0;
-  for (; result.lines < lines; ++result.lines) {
+  while (result.lines < lines) {
     std::uint8_t* row = out + result.lines * stride;
     // Most of a drawing's lines repeat the line above: the row above again,
     // and the reference line stays.
@@ -266,25 +287,26 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
         std::memcpy(row, row - stride, rowBytes);
       else
         std::memset(row, 0, rowBytes);
-      lineEnd = in.Position();
-      continue;
-    }
-    std::size_t count = 0;
-    Error e = decoder.Line(ref, refCount, cur, count);
-    if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
-    if (e != Error::None) {
-      result.error = e;
-      if (e == Error::EarlyEnd && in.Position() == lineEnd) {
-        result.sawEofb = true;
-        lineEnd += 2 * kEolBits;
+    } else {
+      std::size_t count = 0;
+      Error e = decoder.Line(ref, refCount, cur, count);
+      if (e == Error::None && in.Position() > in.TotalBits()) e = Error::Truncated;
+      if (e != Error::None) {
+        result.error = e;
+        if (e == Error::EarlyEnd && in.Position() == lineEnd) {
+          result.sawEofb = true;
+          lineEnd += 2 * kEolBits;
+        }
+        result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+        bands.End(result.lines);
+        return result;
       }
-      result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
-      return result;
+      filler.Build(cur, count, row);
+      std::swap(ref, cur);
+      refCount = count;
     }
-    filler.Finish(row);
-    std::swap(ref, cur);
-    refCount = count;
     lineEnd = in.Position();
+    bands.Line(++result.lines);
   }
   in.Refill();
   if (in.Position() + 2 * kEolBits <= in.TotalBits() && (in.Peek() >> (64 - 2 * kEolBits)) == kEofb) {
@@ -292,6 +314,7 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t wi
     lineEnd += 2 * kEolBits;
   }
   result.bytesUsed = static_cast<std::size_t>((lineEnd + 7) / 8);
+  bands.End(result.lines);
   return result;
 }
 

@@ -9,11 +9,15 @@
 
 namespace g4::tables {
 
-// ---- Mode codes: one lookup of the next 8 bits (the longest mode code has
-// 7; eight 1 bits are eight V0 codes, which the decoder takes together).
+// ---- Mode codes: one lookup of the next 10 bits gives the first mode code
+// (the longest has 7 bits; eight 1 bits are eight V0 codes, which the
+// decoder takes together) and, when that is a vertical code followed within
+// the 10 bits by another vertical code, the second one too: the pairs of
+// short vertical codes that make up most of a text page then cost one
+// lookup, one step of the bit buffer.
 
 enum ModeKind : std::uint8_t {
-  kModeVertical,    // a1 = b1 + delta
+  kModeVertical,    // a1 = b1 + delta, perhaps a second vertical code after it
   kModePass,        // a0 = b2
   kModeHorizontal,  // two runs follow
   kModeV0s,         // 11111111: eight V0 codes or more
@@ -21,39 +25,63 @@ enum ModeKind : std::uint8_t {
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
 
-// An entry (32 bits): bits 0-7 the code length, 8-15 the kind, 16-23 the
-// vertical offset a1 - b1 (two's complement). One word, so that no struct
-// goes through the stack; the length in the low byte, so that shifting the
-// bit buffer by it needs no extraction.
+// An entry (32 bits): bits 0-7 the length of the code or of the pair, 8-11
+// the kind, 12 set for a pair, 13-15 the length of the first code, 16-23
+// and 24-31 the vertical offsets a1 - b1 of the first and second codes (two's
+// complement; 0 for no second code). One word, so that no struct goes
+// through the stack; the length in the low byte, so that shifting the bit
+// buffer by it needs no extraction.
 using Mode = std::uint32_t;
 constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
-constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xFF; }
+constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xF; }
+constexpr bool ModeIsPair(Mode m) { return (m >> 12) & 1; }
+constexpr std::uint32_t ModeFirstLength(Mode m) { return (m >> 13) & 7; }
 constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
+constexpr std::int32_t ModeSecondDelta(Mode m) { return static_cast<std::int8_t>(m >> 24); }
 
-inline constexpr int kModeBits = 8;
+inline constexpr int kModeBits = 10;
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
-  std::array<Mode, 1 << kModeBits> t{};
-  auto entry = [](ModeKind kind, unsigned len, int delta) {
-    return Mode{len | (std::uint32_t{kind} << 8) | ((static_cast<std::uint32_t>(delta) & 0xFF) << 16)};
+  // The first code of the next 8 bits: kind, length, offset.
+  struct One {
+    ModeKind kind;
+    unsigned len;
+    int delta;
   };
+  std::array<One, 256> one{};
   auto put = [&](codes::Code c, ModeKind kind, int delta) {
-    const int shift = kModeBits - c.len;
-    for (int i = 0; i < (1 << shift); ++i) t[(c.bits << shift) | i] = entry(kind, c.len, delta);
+    const int shift = 8 - c.len;
+    for (int i = 0; i < (1 << shift); ++i) one[(c.bits << shift) | i] = One{kind, c.len, delta};
   };
   for (int d = -3; d <= 3; ++d) put(codes::kVertical[d + 3], kModeVertical, d);
   put(codes::kPass, kModePass, 0);
   put(codes::kHorizontal, kModeHorizontal, 0);
   put(codes::kExtension, kModeExtension, 0);
   put(codes::Code{0, 7}, kModeZeros, 0);
-  t[0xFF] = entry(kModeV0s, 8, 0);
+  one[0xFF] = One{kModeV0s, 8, 0};
+
+  std::array<Mode, 1 << kModeBits> t{};
+  constexpr unsigned kMask = (1u << kModeBits) - 1;
+  for (unsigned i = 0; i < t.size(); ++i) {
+    const One a = one[i >> (kModeBits - 8)];
+    Mode m = a.len | (std::uint32_t{a.kind} << 8) | (a.len << 13) | ((static_cast<std::uint32_t>(a.delta) & 0xFF) << 16);
+    if (a.kind == kModeVertical) {
+      // The bits after the first code, zeros past the window: a second code
+      // counts only when all its bits are inside.
+      const One b = one[((i << a.len) & kMask) >> (kModeBits - 8)];
+      if (b.kind == kModeVertical && a.len + b.len <= kModeBits)
+        m = (a.len + b.len) | (std::uint32_t{kModeVertical} << 8) | (1u << 12) | (a.len << 13) |
+            ((static_cast<std::uint32_t>(a.delta) & 0xFF) << 16) | ((static_cast<std::uint32_t>(b.delta) & 0xFF) << 24);
+    }
+    t[i] = m;
+  }
   return t;
 }
 
 inline constexpr std::array<Mode, 1 << kModeBits> kModes = BuildModes();
 
-// The code lengths of kModes alone, one byte each: the next code's lookup
-// waits for this load, which a byte table makes as short as it gets.
+// The lengths of kModes alone, one byte each: the next lookup waits for
+// this load, which a byte table makes as short as it gets.
 consteval std::array<std::uint8_t, 1 << kModeBits> BuildModeLengths() {
   std::array<std::uint8_t, 1 << kModeBits> t{};
   for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(ModeLength(kModes[i]));
@@ -126,5 +154,37 @@ consteval RunTable<First, Second, Links> BuildRuns(bool black) {
 // 9-bit prefixes; white uses 2 of the second tables).
 using RunTables = RunTable<9, 4, 13>;
 inline constexpr RunTables kRuns[2] = {BuildRuns<9, 4, 13>(false), BuildRuns<9, 4, 13>(true)};
+
+// ---- Both runs after a horizontal code at once, when they are terminating
+// codes that fit in the next 12 bits together, as most are on a text page:
+// one lookup instead of two that wait for each other.
+//
+// An entry (16 bits): bits 0-3 the length of both codes (0: not covered),
+// 4-9 the first run, 10-15 the second.
+
+inline constexpr int kRunPairBits = 12;
+
+consteval std::array<std::uint16_t, 1 << kRunPairBits> BuildRunPairs(bool firstBlack) {
+  std::array<std::uint16_t, 1 << kRunPairBits> t{};
+  const auto& first = firstBlack ? codes::kBlackTerm : codes::kWhiteTerm;
+  const auto& second = firstBlack ? codes::kWhiteTerm : codes::kBlackTerm;
+  for (unsigned r1 = 0; r1 < 64; ++r1) {
+    for (unsigned r2 = 0; r2 < 64; ++r2) {
+      const codes::Code c1 = first[r1];
+      const codes::Code c2 = second[r2];
+      const int len = c1.len + c2.len;
+      if (len > kRunPairBits) continue;
+      const int shift = kRunPairBits - len;
+      const std::uint32_t bits = (c1.bits << c2.len) | c2.bits;
+      for (int i = 0; i < (1 << shift); ++i)
+        t[(bits << shift) | i] = static_cast<std::uint16_t>(len | (r1 << 4) | (r2 << 10));
+    }
+  }
+  return t;
+}
+
+// Indexed by the colour of the first run (1 for black).
+inline constexpr std::array<std::uint16_t, 1 << kRunPairBits> kRunPairs[2] = {BuildRunPairs(false),
+                                                                               BuildRunPairs(true)};
 
 }  // namespace g4::tables

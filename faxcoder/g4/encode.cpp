@@ -7,6 +7,7 @@
 #include "faxcoder/g4/bit_writer.h"
 #include "faxcoder/g4/codes.h"
 #include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/line_progress.h"
 #include "faxcoder/g4/row_scan.h"
 
 namespace g4 {
@@ -88,7 +89,9 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
 }  // namespace
 
 void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
-            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out) {
+            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out,
+            const LineProgress& progress) {
+  BandCounter bands(progress);
   const std::uint32_t srcBits = std::min(srcWidth, width);
   const std::uint32_t srcLines = std::min(srcHeight, height);
   // ScanRow may write one element past the width before dropping it.
@@ -116,11 +119,13 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
     EncodeLine(w, ref, cur, width);
     std::swap(ref, cur);
     nref = n;
+    bands.Line(y + 1);
   }
   w.Put(codes::kEol.bits, codes::kEol.len);
   w.Put(codes::kEol.bits, codes::kEol.len);
   const std::size_t end = static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
   out.resize(end);
+  bands.End(height);
 }
 
 }  // namespace g4

@@ -20,6 +20,16 @@ enum class Error : int {
   EarlyEnd,        // EOFB before the last requested line
 };
 
+// Told the lines done so far while coding: after every `band` lines and at
+// the end, as the counts grow (so a band that ends the image is told once),
+// the last call giving the lines coded in all. With `band` 0, only at the
+// end; with no `report`, never. Called on the coding thread.
+struct LineProgress {
+  void (*report)(void* context, std::uint32_t linesDone) = nullptr;
+  void* context = nullptr;
+  std::uint32_t band = 0;
+};
+
 struct DecodeResult {
   Error error = Error::None;  // None when all requested lines were decoded
   std::uint32_t lines = 0;    // lines completely decoded and written
@@ -33,16 +43,19 @@ struct DecodeResult {
 // past outWidth in the last byte set to 0. Lines decoded before a fault stay
 // written; the faulty line and those after it are not written. Never reads
 // outside data[0, size) nor writes outside the lines' bytes; always ends.
-// Data after the last requested line is not examined.
+// Data after the last requested line is not examined. `progress` counts the
+// lines written; after a fault, its last count is the lines kept.
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t lines,
-                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth);
+                    std::uint8_t* out, std::size_t stride, std::uint32_t outWidth, const LineProgress& progress = {});
 
 // Encodes an image `width` x `height` and appends it, followed by EOFB and
 // zero bits to a byte boundary, to `out`. Pixel (x, y) is taken from
 // pixels + y * stride when x < srcWidth and y < srcHeight, and is white
 // otherwise (padding of an edge tile). With `invert`, the pixels taken from
 // the source are coded inverted; the padding stays white in the coded data.
+// `progress` counts the lines coded, up to `height`.
 void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
-            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out);
+            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out,
+            const LineProgress& progress = {});
 
 }  // namespace g4

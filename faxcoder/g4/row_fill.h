@@ -1,10 +1,9 @@
 // Decoder side: builds a line's packed pixels from its black runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include <cstddef>
 
 namespace g4 {
 
@@ -13,39 +12,35 @@ class RowFiller {
   // Rows of `outWidth` pixels out of lines `width` pixels wide.
   RowFiller(std::uint32_t outWidth, std::uint32_t width);
 
-  // Adds the black run [s, e) of the line being built, s < e <= width. Runs
-  // come in order and do not overlap.
-  void Run(std::uint32_t s, std::uint32_t e) {
-    if (s >= outWidth_) [[unlikely]]
-      return;
-    if (e > outWidth_) [[unlikely]]
-      e = outWidth_;
+  // Writes the row of a line's changing elements e[0, count), followed by
+  // an element equal to the width, to out[0, (outWidth + 7) / 8), the bits
+  // past outWidth in the last byte 0. Element 2i starts a black run and
+  // element 2i + 1 ends it.
+  void Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
+
+ private:
+  // Adds the black run [s, e) to the words w of the line being built,
+  // s < e <= outWidth. Runs come in order and do not overlap.
+  static void Run(std::uint64_t* w, std::uint32_t s, std::uint32_t e) {
     const std::uint32_t len = e - s;
     if (len > 64) [[unlikely]]
-      return LongRun(s, e);
+      return LongRun(w, s, e);
     // The run spans words sw and sw + 1 at most. Word sw may hold bits of
     // the runs before; sw + 1 holds nothing yet, so it is stored, not ORed.
-    // (Keeping words in registers, to avoid reading back a word just stored,
-    // costs more than that wait.)
     const std::size_t sw = s >> 6;
     const unsigned o = s & 63;
     const std::uint64_t top = ~std::uint64_t{0} << (64 - len);
-    std::uint64_t* w = words_.data();
     w[sw] |= Bytes(top >> o);
     w[sw + 1] = Bytes((top << 1) << (63 - o));  // top << (64 - o), 0 when o == 0
   }
 
-  // Writes the line built so far to out[0, (outWidth + 7) / 8), bits past
-  // outWidth in the last byte 0, and starts the next line.
-  void Finish(std::uint8_t* out);
-
- private:
   // A word of pixels (pixel 0 in bit 63) as it lies in memory.
   static std::uint64_t Bytes(std::uint64_t v) { return __builtin_bswap64(v); }
 
-  void LongRun(std::uint32_t s, std::uint32_t e);
+  static void LongRun(std::uint64_t* w, std::uint32_t s, std::uint32_t e);
 
   std::uint32_t outWidth_;
+  bool clip_;  // rows narrower than the lines
   // The row being built, in memory order; all zero at the start of a line.
   // A spare word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;

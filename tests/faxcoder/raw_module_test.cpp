@@ -1,4 +1,4 @@
-// Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data kinds, refusals, memory limit.
+// Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data kinds, refusals, memory limit, progress.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,6 +116,66 @@ TEST(RawModule, SaveRefusals) {
               c.expected);
     EXPECT_EQ(size, 0u);
   }
+}
+
+// Progress comes in bands while the lines are coded, with the dispatch's
+// user data: at least 256 lines a band, about 64 bands an image, the last
+// report the full height. A load that stops at a fault reports last the
+// lines it kept.
+TEST(RawModule, ProgressByBandsOfLines) {
+  struct Seen {
+    Object* user;
+    std::int32_t done, total;
+  };
+  std::vector<Seen> seen;
+  FILEREADCALLBACK callback = [&](Object* user, std::int32_t done, std::int32_t total) {
+    seen.push_back({user, done, total});
+  };
+  Object userData;
+  auto expectBands = [&](std::int32_t height, std::int32_t band, std::int32_t last) {
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>((last + band - 1) / band));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].user, &userData);
+      EXPECT_EQ(seen[i].done, i + 1 < seen.size() ? static_cast<std::int32_t>(i + 1) * band : last);
+      EXPECT_EQ(seen[i].total, height);
+    }
+  };
+
+  struct Case {
+    std::int32_t width, height, band;
+  };
+  const Case cases[] = {{1728, 1100, 256}, {64, 20000, 313}, {100, 100, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    BitmapHandle page = MakePage(c.width, c.height);
+    MemoryIo out;
+    seen.clear();
+    ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, &callback, &userData, nullptr, 0,
+                                       nullptr, nullptr),
+              1);
+    expectBands(c.height, c.band, c.height);
+
+    seen.clear();
+    BitmapHandle loaded;
+    MemoryIo in(out.stream.Bytes());
+    LOADINFO info = LoadInfo(c.width, c.height, 0);
+    ASSERT_EQ(Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, &callback, 1, &userData), 1);
+    expectBands(c.height, c.band, c.height);
+  }
+
+  // 700 lines and an EOFB, loaded as 1100 lines.
+  BitmapHandle page = MakePage(1728, 700);
+  MemoryIo out;
+  ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                                     nullptr),
+            1);
+  seen.clear();
+  BitmapHandle loaded;
+  MemoryIo in(out.stream.Bytes());
+  LOADINFO info = LoadInfo(1728, 1100, 0);
+  EXPECT_EQ(Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, &callback, 1, &userData), -405);
+  expectBands(1100, 256, 700);
 }
 
 // Puts the host's pixel-memory limit back however the test ends.
