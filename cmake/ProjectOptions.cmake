@@ -3,6 +3,11 @@
 # Warnings as errors on our own code only (not on third-party headers).
 function(cals_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 reports -Wrestrict inside libstdc++'s string concatenation
+  # ("text" + std::string) where there is no overlap (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # Code that ends up inside a run-time module keeps its symbols to itself:

@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzz targets: one small file of each form the codec reads, saved by the codec itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +27,11 @@ void WriteFile(const fs::path& dir, const std::string& name, const Bytes& bytes)
 Bytes SaveLoadSeed(std::uint8_t format, std::uint16_t width, std::uint16_t height, std::uint8_t view,
                    const Bytes& fill) {
   const std::uint16_t w = width - 1, h = height - 1;
-  Bytes b = {format, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(h),
-             static_cast<std::uint8_t>(h >> 8), view, 3};
-  b.insert(b.end(), fill.begin(), fill.end());
+  const std::uint8_t head[] = {format, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                               static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), view, 3};
+  Bytes b(std::begin(head), std::end(head));
+  b.resize(sizeof head + fill.size());
+  std::copy(fill.begin(), fill.end(), b.begin() + sizeof head);
   return b;
 }
 }  // namespace
