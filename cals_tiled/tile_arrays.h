@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/records.h"
+#include "cals_tiled/tile_geometry.h"
 #include "host/status.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -14,8 +15,12 @@ namespace Orbimatix::Kernel::Codecs {
 // long as this object lives.
 class TileArrays {
  public:
-  // 1, or -1 when either array cannot be had (then neither is kept).
+  // Makes `record` describe `tiles` tiles of 512 x 512 over arrays of their
+  // own. 1, or -1 when either array cannot be had (then neither is kept).
   Status Allocate(std::uint32_t tiles, FAXTILEINFO& record) {
+    record.uTiles = tiles;
+    record.uWidth = kTileSide;
+    record.uHeight = kTileSide;
     offsets_.reset(new (std::nothrow) std::uint32_t[tiles]());
     sizes_.reset(new (std::nothrow) std::uint32_t[tiles]());
     if (!offsets_ || !sizes_) {

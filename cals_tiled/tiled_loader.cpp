@@ -162,11 +162,9 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
   if (!geometry.Usable()) return status::kNotThisFormat;
 
   FAXTILEINFO tileInfo;
-  tileInfo.uTiles = static_cast<std::uint32_t>(geometry.Tiles());
-  tileInfo.uWidth = kTileSide;
-  tileInfo.uHeight = kTileSide;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(tileInfo.uTiles, tileInfo); allocated != status::kSuccess)
+  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
+      allocated != status::kSuccess)
     return allocated;
 
   OdaStream in(*pDispatch.pRedirects, fd);

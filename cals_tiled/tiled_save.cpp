@@ -57,11 +57,9 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   if (const Status header = WriteCalsHeader(fd, pDispatch, &p1, kHeaderModeType2); header < 1) return header;
 
   FAXTILEINFO tileInfo;
-  tileInfo.uTiles = static_cast<std::uint32_t>(geometry.Tiles());
-  tileInfo.uWidth = kTileSide;
-  tileInfo.uHeight = kTileSide;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(tileInfo.uTiles, tileInfo); allocated != status::kSuccess)
+  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
+      allocated != status::kSuccess)
     return allocated;
 
   OdaStream out(*pDispatch.pRedirects, fd);
