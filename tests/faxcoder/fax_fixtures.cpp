@@ -1,6 +1,8 @@
 // Test pages and pixel comparison for the fax coder tests.
 #include "tests/faxcoder/fax_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -65,6 +67,17 @@ LOADINFO LoadInfo(std::int32_t width, std::int32_t height, std::uint32_t offset)
   info.XResolution = 300;
   info.Offset = offset;
   return info;
+}
+
+void ProgressRecorder::Expect(const Object* user, const std::vector<std::int32_t>& linesDone,
+                              std::int32_t total) const {
+  ASSERT_EQ(reports_.size(), linesDone.size());
+  for (std::size_t i = 0; i < reports_.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reports_[i].user, user);
+    EXPECT_EQ(reports_[i].done, linesDone[i]);
+    EXPECT_EQ(reports_[i].total, total);
+  }
 }
 
 }  // namespace fax_test

@@ -49,4 +49,28 @@ std::int64_t FirstDifferentRow(const BitmapHandle& a, const BitmapHandle& b);
 // LOADINFO for a decode of `width` x `height` at `offset`.
 LOADINFO LoadInfo(std::int32_t width, std::int32_t height, std::uint32_t offset = 0);
 
+// Records each progress report a coder operation makes through its
+// callback, and checks them: user data, lines done in order, the total.
+class ProgressRecorder {
+ public:
+  ProgressRecorder() = default;
+  ProgressRecorder(const ProgressRecorder&) = delete;
+  ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+  FILEREADCALLBACK* Callback() { return &callback_; }
+  void Clear() { reports_.clear(); }
+  // Expects exactly these reports, each with `user` and `total`.
+  void Expect(const Object* user, const std::vector<std::int32_t>& linesDone, std::int32_t total) const;
+
+ private:
+  struct Report {
+    Object* user;
+    std::int32_t done, total;
+  };
+  std::vector<Report> reports_;
+  FILEREADCALLBACK callback_ = [this](Object* user, std::int32_t done, std::int32_t total) {
+    reports_.push_back({user, done, total});
+  };
+};
+
 }  // namespace fax_test

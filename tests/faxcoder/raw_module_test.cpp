@@ -123,23 +123,14 @@ TEST(RawModule, SaveRefusals) {
 // report the full height. A load that stops at a fault reports last the
 // lines it kept.
 TEST(RawModule, ProgressByBandsOfLines) {
-  struct Seen {
-    Object* user;
-    std::int32_t done, total;
-  };
-  std::vector<Seen> seen;
-  FILEREADCALLBACK callback = [&](Object* user, std::int32_t done, std::int32_t total) {
-    seen.push_back({user, done, total});
-  };
+  ProgressRecorder progress;
   Object userData;
-  auto expectBands = [&](std::int32_t height, std::int32_t band, std::int32_t last) {
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>((last + band - 1) / band));
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(seen[i].user, &userData);
-      EXPECT_EQ(seen[i].done, i + 1 < seen.size() ? static_cast<std::int32_t>(i + 1) * band : last);
-      EXPECT_EQ(seen[i].total, height);
-    }
+  // Bands of `band` lines, the last one cut at `last`.
+  auto bands = [](std::int32_t band, std::int32_t last) {
+    std::vector<std::int32_t> done;
+    for (std::int32_t d = band; d < last; d += band) done.push_back(d);
+    done.push_back(last);
+    return done;
   };
 
   struct Case {
@@ -150,18 +141,19 @@ TEST(RawModule, ProgressByBandsOfLines) {
     SCOPED_TRACE(c.height);
     BitmapHandle page = MakePage(c.width, c.height);
     MemoryIo out;
-    seen.clear();
-    ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, &callback, &userData, nullptr, 0,
-                                       nullptr, nullptr),
+    progress.Clear();
+    ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, progress.Callback(), &userData,
+                                       nullptr, 0, nullptr, nullptr),
               1);
-    expectBands(c.height, c.band, c.height);
+    progress.Expect(&userData, bands(c.band, c.height), c.height);
 
-    seen.clear();
+    progress.Clear();
     BitmapHandle loaded;
     MemoryIo in(out.stream.Bytes());
     LOADINFO info = LoadInfo(c.width, c.height, 0);
-    ASSERT_EQ(Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, &callback, 1, &userData), 1);
-    expectBands(c.height, c.band, c.height);
+    ASSERT_EQ(
+        Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, progress.Callback(), 1, &userData), 1);
+    progress.Expect(&userData, bands(c.band, c.height), c.height);
   }
 
   // 700 lines and an EOFB, loaded as 1100 lines.
@@ -170,12 +162,14 @@ TEST(RawModule, ProgressByBandsOfLines) {
   ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, nullptr, nullptr, nullptr, 0, nullptr,
                                      nullptr),
             1);
-  seen.clear();
+  progress.Clear();
   BitmapHandle loaded;
   MemoryIo in(out.stream.Bytes());
   LOADINFO info = LoadInfo(1728, 1100, 0);
-  EXPECT_EQ(Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, &callback, 1, &userData), -405);
-  expectBands(1100, 256, 700);
+  EXPECT_EQ(
+      Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, progress.Callback(), 1, &userData),
+      -405);
+  progress.Expect(&userData, bands(256, 700), 1100);
 }
 
 // Puts the host's pixel-memory limit back however the test ends.

@@ -237,14 +237,7 @@ TEST(TiledModule, SaveRefusals) {
 // Progress comes by rows of tiles, with the dispatch's user data, up to
 // the full height.
 TEST(TiledModule, ProgressByRowsOfTiles) {
-  struct Seen {
-    Object* user;
-    std::int32_t done, total;
-  };
-  std::vector<Seen> seen;
-  FILEREADCALLBACK callback = [&](Object* user, std::int32_t done, std::int32_t total) {
-    seen.push_back({user, done, total});
-  };
+  ProgressRecorder progress;
   Object userData;
   BitmapHandle page = MakePage(600, 1300);
   const std::vector<std::int32_t> bands = {512, 1024, 1300};
@@ -252,28 +245,19 @@ TEST(TiledModule, ProgressByRowsOfTiles) {
   MemoryIo out;
   std::vector<std::uint32_t> sizes(6), offsets(6);
   FAXTILEINFO tiles{6, 512, 512, offsets.data(), sizes.data()};
-  ASSERT_EQ(Codecs::BridgeSaveTiledFax(&out.save, &out.stream, &page, &tiles, nullptr, 0, 1, 130, 0, &callback,
-                                       &userData, nullptr, 0),
+  ASSERT_EQ(Codecs::BridgeSaveTiledFax(&out.save, &out.stream, &page, &tiles, nullptr, 0, 1, 130, 0,
+                                       progress.Callback(), &userData, nullptr, 0),
             1);
-  ASSERT_EQ(seen.size(), bands.size());
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    EXPECT_EQ(seen[i].user, &userData);
-    EXPECT_EQ(seen[i].done, bands[i]);
-    EXPECT_EQ(seen[i].total, 1300);
-  }
+  progress.Expect(&userData, bands, 1300);
 
-  seen.clear();
+  progress.Clear();
   MemoryIo in(out.stream.Bytes());
   LOADINFO info = LoadInfo(600, 1300, 0);
   BitmapHandle loaded;
-  ASSERT_EQ(Codecs::BridgeLoadTiledFax(&in.load, &in.stream, &info, &tiles, nullptr, &loaded, &callback, 1,
+  ASSERT_EQ(Codecs::BridgeLoadTiledFax(&in.load, &in.stream, &info, &tiles, nullptr, &loaded, progress.Callback(), 1,
                                        &userData, nullptr),
             1);
-  ASSERT_EQ(seen.size(), bands.size());
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    EXPECT_EQ(seen[i].user, &userData);
-    EXPECT_EQ(seen[i].done, bands[i]);
-  }
+  progress.Expect(&userData, bands, 1300);
 }
 
 }  // namespace
