@@ -5,6 +5,7 @@
 
 #include "cals/cals_header_reader.h"
 #include "cals_tiled/big_endian.h"
+#include "cals_tiled/descriptor_walk.h"
 #include "cals_tiled/element_skip.h"
 #include "cals_tiled/oda_stream.h"
 #include "cals_tiled/oda_window.h"
@@ -14,11 +15,6 @@
 namespace Orbimatix::Kernel::Codecs {
 
 namespace {
-
-// The layout object descriptors walked before the content portion, and the
-// one of them that may state orientation and resolution.
-constexpr int kDescriptorsWalked = 5;
-constexpr int kOrientedDescriptor = 3;
 
 // Without an A6 element in the fourth descriptor a bare file reads as 090,270.
 constexpr std::int32_t kDefaultPelPath = 90;
@@ -112,26 +108,18 @@ Status ReadOdaLayout(DUMMYDISPATCH& dispatch, Stream* fd, LOADINFO& info, std::i
   in.SeekTo(std::int64_t{first8[2]} + 3);
 
   std::uint8_t work[kWorkBufferSize];
-  for (int k = 0; k < kDescriptorsWalked; ++k) {
-    if (!in.ReadExact(work, 8)) return status::kReadFailed;
-    if (work[0] == kTagContentPortion) {
-      in.SeekBy(-8);
-      break;
-    }
-    if (work[0] != kTagLayoutDescriptor) return status::kNotThisFormat;
-    const std::optional<std::int64_t> rest = SeekPastElement(work);
-    if (k != kOrientedDescriptor) {
-      if (rest) in.SeekBy(*rest);
-      continue;
-    }
-    // The fourth descriptor is read whole into the work buffer: a rest that
-    // is negative (an element shorter than the 8 bytes read), larger than
-    // the buffer, or without a length form is refused.
+  // The fourth descriptor is read whole into the work buffer: a rest that
+  // is negative (an element shorter than the 8 bytes read), larger than the
+  // buffer, or without a length form is refused.
+  const Status walked = WalkDescriptors(in, work, [&info](OdaStream& stream, std::uint8_t* buffer) {
+    const std::optional<std::int64_t> rest = SeekPastElement(buffer);
     if (!rest || *rest < 0 || *rest > static_cast<std::int64_t>(kWorkBufferSize)) return status::kNotThisFormat;
     const auto n = static_cast<std::int32_t>(*rest);
-    if (n > 0 && !in.ReadExact(work, n)) return status::kReadFailed;
-    ScanOrientedDescriptor(work, static_cast<std::size_t>(n), info);
-  }
+    if (n > 0 && !stream.ReadExact(buffer, n)) return status::kReadFailed;
+    ScanOrientedDescriptor(buffer, static_cast<std::size_t>(n), info);
+    return status::kSuccess;
+  });
+  if (walked != status::kSuccess) return walked;
 
   if (!in.ReadExact(work, kWindowSize)) return status::kReadFailed;
   info.Width = 0;

@@ -5,6 +5,7 @@
 #include "cals/cals_header_keys.h"
 #include "cals/cals_header_reader.h"
 #include "cals_tiled/big_endian.h"
+#include "cals_tiled/descriptor_walk.h"
 #include "cals_tiled/element_skip.h"
 #include "cals_tiled/oda_reader.h"
 #include "cals_tiled/oda_stream.h"
@@ -18,7 +19,6 @@ namespace Orbimatix::Kernel::Codecs {
 
 namespace {
 
-constexpr int kDescriptorsWalked = 5;
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
 
 bool IsLongLength(std::uint8_t b) { return b == 0x81 || b == 0x82 || b == 0x84; }
@@ -34,16 +34,7 @@ Status SkipToContentPortion(OdaStream& in, std::uint8_t* work, bool& shortProfil
   shortProfile = work[1] < 0x80;
   const std::optional<std::int64_t> rest = SeekPastElement(work);
   in.SeekBy(rest ? *rest : std::int64_t{work[2]} - 5);
-  for (int k = 0; k < kDescriptorsWalked; ++k) {
-    if (!in.ReadExact(work, 8)) return status::kReadFailed;
-    if (work[0] == kTagContentPortion) {
-      in.SeekBy(-8);
-      break;
-    }
-    if (work[0] != kTagLayoutDescriptor) return status::kNotThisFormat;
-    if (const std::optional<std::int64_t> skip = SeekPastElement(work)) in.SeekBy(*skip);
-  }
-  return status::kSuccess;
+  return WalkDescriptors(in, work);
 }
 
 // Variant B, behind a short-form profile:
