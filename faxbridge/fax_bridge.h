@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/codec_locator.h"
 #include "host/module.h"
 #include "host/records.h"
 
 namespace Orbimatix::Kernel::Codecs {
-
-// The class every codec module carries, the fax coder's included.
-inline constexpr const char* kCodecClassName = "Orbimatix.Kernel.Codecs.Codec";
 
 // Finds the fax coder module anew and creates a new instance of its codec
 // class: from BuildCodecAssemblyName("Fax", true, false), then ("Fax",

@@ -1,30 +1,9 @@
-// FaxCoderLocator: three attempts to obtain the fax coder module, a new instance each call.
-#include <exception>
-#include <string>
-
+// FaxCoderLocator: the host's three-attempt search for the "Fax" module, a new instance each call.
 #include "faxbridge/fax_bridge.h"
-#include "host/kernel_codecs.h"
+#include "host/codec_locator.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
-std::shared_ptr<Runtime::Instance> FaxCoderLocator() {
-  struct Attempt {
-    bool inModuleDirectory;
-    bool bareName;
-  };
-  static constexpr Attempt kAttempts[] = {{true, false}, {false, false}, {false, true}};
-  for (const Attempt& a : kAttempts) {
-    std::shared_ptr<Runtime::Module> module;
-    try {
-      const std::string name = KernelCodecs::BuildCodecAssemblyName("Fax", a.inModuleDirectory, a.bareName);
-      module = a.bareName ? Runtime::BindModule(name) : Runtime::LoadModuleFrom(name);
-    } catch (const std::exception&) {
-      continue;  // this attempt failed: try the next one
-    }
-    if (!module) continue;
-    return Runtime::CreateInstance(module, kCodecClassName);
-  }
-  return nullptr;
-}
+std::shared_ptr<Runtime::Instance> FaxCoderLocator() { return LocateCodecModule("Fax").instance; }
 
 }  // namespace Orbimatix::Kernel::Codecs

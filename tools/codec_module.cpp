@@ -1,42 +1,18 @@
 // Locating the CALS codec module, creating its class, and filling the dispatch records of the three requests.
 #include "tools/codec_module.h"
 
-#include <exception>
-
-#include "host/kernel_codecs.h"
+#include "host/codec_locator.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 
-namespace {
-constexpr const char* kClassName = "Orbimatix.Kernel.Codecs.Codec";
-}
-
 std::shared_ptr<CodecModule> CodecModule::Load() {
-  using K::Codecs::KernelCodecs;
-  struct Attempt {
-    bool inModuleDirectory, bareName;
-  };
-  static constexpr Attempt kAttempts[] = {{true, false}, {false, false}, {false, true}};
-  std::string tried;
-  for (const Attempt& a : kAttempts) {
-    const std::string name = KernelCodecs::BuildCodecAssemblyName("Cals", a.inModuleDirectory, a.bareName);
-    if (name.empty()) continue;
-    try {
-      auto module = a.bareName ? K::Runtime::BindModule(name) : K::Runtime::LoadModuleFrom(name);
-      auto instance = module ? K::Runtime::CreateInstance(module, kClassName) : nullptr;
-      if (instance) {
-        auto codec = std::make_shared<CodecModule>();
-        codec->instance_ = std::move(instance);
-        codec->path_ = module->Path();
-        return codec;
-      }
-      tried += "\n  " + name + ": no class " + kClassName;
-    } catch (const std::exception& e) {
-      tried += "\n  " + name + ": " + e.what();
-    }
-  }
-  throw ToolError("the CALS codec module was not found; looked for:" + tried);
+  K::Codecs::LocatedCodec found = K::Codecs::LocateCodecModule("Cals");
+  if (!found.instance) throw ToolError("the CALS codec module was not found; looked for:" + found.tried);
+  auto codec = std::make_shared<CodecModule>();
+  codec->instance_ = std::move(found.instance);
+  codec->path_ = std::move(found.path);
+  return codec;
 }
 
 std::int32_t CodecModule::Call(const char* method, K::Object* dispatch) const {

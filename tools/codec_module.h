@@ -14,10 +14,8 @@ namespace K = Orbimatix::Kernel;
 
 class CodecModule {
  public:
-  // Tries the three places a host looks, as BuildCodecAssemblyName("Cals",
-  // ...) names them: beside the kernel library, in its orbimatix-codecs
-  // folder, and a bare name for the system loader. Throws ToolError with
-  // what each attempt said when none gives the codec class.
+  // The "Cals" module by the host's three-attempt search (LocateCodecModule).
+  // Throws ToolError with what each attempt said when none gives the codec class.
   static std::shared_ptr<CodecModule> Load();
 
   const std::string& Path() const { return path_; }
