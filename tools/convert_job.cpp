@@ -70,9 +70,8 @@ BitmapHandle WidenToByte(BitmapHandle b) {
 }
 
 void SaveThroughCodec(const CodecModule& codec, BitmapHandle& bitmap, FileKind kind, PendingOutput& out) {
-  out.CloseDescriptor();  // the codec opens the temporary by name
-  GuardedRedirects guarded;
-  const auto status = codec.Save(out.TempPath(), guarded.Table(), bitmap, HostFormatOf(kind));
+  GuardedRedirects guarded(out.Descriptor(), out.TempName());
+  const auto status = codec.Save(out.TempName(), guarded.Table(), bitmap, HostFormatOf(kind));
   if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
   if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
   out.Commit();
