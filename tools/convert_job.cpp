@@ -1,10 +1,7 @@
 // The conversion pipeline: source by content, orientation by target, codec saves through the guarded table.
 #include "tools/convert_job.h"
 
-#include <cstring>
-
 #include "host/stream.h"
-#include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/guarded_redirects.h"
@@ -53,20 +50,6 @@ SourceImage ReadThroughCodec(const CodecModule& codec, const std::string& path) 
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
   return src;
-}
-
-// The binary-header G4 raster stores the width in whole bytes: widen to a
-// multiple of 8 with white columns rather than lose the last ones.
-BitmapHandle WidenToByte(BitmapHandle b) {
-  if (b.Width % 8 == 0) return b;
-  BitmapHandle wide;
-  const auto status = wide.Allocate((b.Width + 7) / 8 * 8, b.Height, 1);
-  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  for (std::int32_t y = 0; y < b.Height; ++y) std::memcpy(wide.Row(y), b.Row(y), PackedRowBytes(b.Width));
-  wide.XResolution = b.XResolution;
-  wide.YResolution = b.YResolution;
-  wide.ViewPerspective = b.ViewPerspective;
-  return wide;
 }
 
 void SaveThroughCodec(const CodecModule& codec, BitmapHandle& bitmap, FileKind kind, PendingOutput& out) {
@@ -120,7 +103,6 @@ void ConvertFile(const CodecModule& codec, const std::string& input, const std::
     case FileKind::G4Tiled:
       // Its header can only say "upright", so the pixels are turned.
       if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      bitmap = WidenToByte(std::move(bitmap));
       break;
     case FileKind::Pbm:
     case FileKind::Png:
