@@ -1,30 +1,11 @@
 // The conversion pipeline: source by content, lines laid out by the target's orientation rule, written by its row.
 #include "tools/convert_job.h"
 
-#include <cstring>
-
-#include "tools/bit_ops.h"
-#include "tools/image_limits.h"
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
 
 namespace cals_tool {
-namespace {
-
 using Orbimatix::Kernel::BitmapHandle;
-
-// Widens to a multiple of 8 with white columns rather than lose the last ones.
-BitmapHandle WidenToByte(BitmapHandle b) {
-  if (b.Width % 8 == 0) return b;
-  BitmapHandle wide = AllocateBitmap((b.Width + 7) / 8 * 8, b.Height);
-  for (std::int32_t y = 0; y < b.Height; ++y) std::memcpy(wide.Row(y), b.Row(y), PackedRowBytes(b.Width));
-  wide.XResolution = b.XResolution;
-  wide.YResolution = b.YResolution;
-  wide.ViewPerspective = b.ViewPerspective;
-  return wide;
-}
-
-}  // namespace
 
 SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options) {
   return ReaderFor(path).read(ReadRequest{codec, path, options});
@@ -43,9 +24,8 @@ void ConvertFile(const CodecModule& codec, const std::string& input, const std::
     case OrientationRule::KeepStored:
       bitmap.ViewPerspective = src.viewPerspective;
       break;
-    case OrientationRule::UprightWholeBytes:
+    case OrientationRule::Upright:
       if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      bitmap = WidenToByte(std::move(bitmap));
       break;
     case OrientationRule::UprightUnlessRaw:
       if (options.raw) {

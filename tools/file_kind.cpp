@@ -22,7 +22,7 @@ constexpr FileKindRow kKinds[] = {
     {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, nullptr,
      ReadThroughCodec, WriteThroughCodec},
     {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster",
-     R::UprightWholeBytes, nullptr, ReadThroughCodec, WriteThroughCodec},
+     R::Upright, nullptr, ReadThroughCodec, WriteThroughCodec},
     {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, IsPnmHead, ReadPnmSource,
      WritePbmTarget},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, IsPngHead, ReadPngSource,

@@ -19,7 +19,7 @@ enum class FileKind { Cals1, Cals2, G4Tiled, Pbm, Png, Tiff };
 // How the stored lines of a source are laid out for a kind's writer.
 enum class OrientationRule {
   KeepStored,        // lines and their ViewPerspective go over unchanged
-  UprightWholeBytes, // turned upright and widened with white to whole bytes: the header records neither
+  Upright,           // turned upright: the file records no orientation
   UprightUnlessRaw,  // turned upright; --raw keeps them and the file records the orientation
 };
 
