@@ -21,7 +21,7 @@ std::string BatchOutputPath(const std::string& dir, const std::string& input, Fi
   };
   strip(".gz");
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  return (dir.empty() ? std::string(".") : dir) + (dir.ends_with('/') ? "" : "/") + name + DefaultExtensionOf(kind);
+  return (dir.empty() ? std::string(".") : dir) + (dir.ends_with('/') ? "" : "/") + name + std::string(RowOf(kind).extensions[0]);
 }
 
 namespace {
@@ -101,7 +101,7 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
   const std::size_t failed = reporter.Failed();
   if (s.summary)
     std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s\n", items.size() - failed, items.size(),
-                 FormatNameOf(s.kind), failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str());
+                 std::string(RowOf(s.kind).name).c_str(), failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str());
   return failed;
 }
 

@@ -59,7 +59,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
 
 int RunCommand(const CommandLine& cl) {
   if (cl.command == CommandLine::Command::Help) {
-    std::fputs(kUsageText, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
   if (cl.command == CommandLine::Command::Version) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   try {
     cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), kUsageText);
+    std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), UsageText().c_str());
     return 2;
   }
   const int status = RunCommand(cl);
