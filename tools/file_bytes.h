@@ -1,19 +1,15 @@
-// Whole-file reading (with gzip inflation) and checked writing to a file descriptor.
+// The gzip magic, and checked writing to a file descriptor.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace cals_tool {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-
 // True when the bytes start with the gzip magic.
 bool IsGzip(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& bytes);
 
 // Writes all bytes or throws; retries short writes and EINTR.
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path);

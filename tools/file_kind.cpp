@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
+#include "cals/cals_header_writer.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -16,19 +18,27 @@ namespace {
 
 using R = OrientationRule;
 
+// Sizes a file can state: CALS headers six decimal digits (the header
+// writer's kCalsMaxDimension; Type 2's 196 x 196 tiles stay within its tile
+// count); the binary G4 header a width of 1 to 8191 whole bytes less the
+// last byte's padding, 65528 pixels, and 65535 lines; PNG 2^31 - 1; PBM and
+// TIFF hold any size a bitmap can have.
+constexpr std::int64_t kAnySize = INT32_MAX;
+constexpr std::int64_t kCalsSide = Orbimatix::Kernel::Codecs::kCalsMaxDimension;
+
 constexpr FileKindRow kKinds[] = {
     {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, nullptr,
-     ReadThroughCodec, WriteThroughCodec},
+     ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, kCalsSide, kCalsSide},
     {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, nullptr,
-     ReadThroughCodec, WriteThroughCodec},
+     ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, kCalsSide, kCalsSide},
     {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster",
-     R::Upright, nullptr, ReadThroughCodec, WriteThroughCodec},
-    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, IsPnmHead, ReadPnmSource,
-     WritePbmTarget},
-    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, IsPngHead, ReadPngSource,
-     WritePngTarget},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, IsTiffHead, ReadTiffSource,
-     WriteTiffTarget},
+     R::Upright, nullptr, ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, 65528, 65535},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, IsPnmHead, ProbePnmSource, ReadPnmSource,
+     WritePbmTarget, kAnySize, kAnySize},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, IsPngHead, ProbePngSource, ReadPngSource,
+     WritePngTarget, INT32_MAX, INT32_MAX},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, IsTiffHead, ProbeTiffSource,
+     ReadTiffSource, WriteTiffTarget, kAnySize, kAnySize},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.

@@ -51,8 +51,13 @@ struct FileKindRow {
   // True when a file's first 8 bytes (fewer for short files) are of this
   // kind; null for the codec's kinds, which its identify tells apart.
   bool (*sniff)(std::span<const std::uint8_t> head);
+  // The source's size and reading memory from its header alone.
+  SourceShape (*probe)(const ReadRequest& request);
   SourceImage (*read)(const ReadRequest& request);
   void (*write)(const WriteRequest& request);
+  // The largest width and height a file of this kind can state; checked
+  // against the source's size before any pixel is decoded.
+  std::int64_t maxWidth, maxHeight;
 };
 
 // Every kind, in the order the usage text lists them.

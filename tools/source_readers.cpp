@@ -1,6 +1,7 @@
 // Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
 #include "tools/source_readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -23,11 +24,32 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
+SourceImage Settled(DecodedImage decoded) {
   SourceImage src;
-  src.bitmap = TakeBilevel(decoded, options.threshold);
+  src.bitmap = std::move(decoded.bitmap);
+  src.bitmap.XResolution = decoded.xDpi;
+  src.bitmap.YResolution = decoded.yDpi;
+  src.bitmap.ViewPerspective = 1;
   src.viewPerspective = 1;
   return src;
+}
+
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1) {
+  return static_cast<std::uint64_t>(Orbimatix::Kernel::BitmapHandle::RowBytes(width, bits)) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+}
+
+FILEINFO Identified(const ReadRequest& request, KernelCodecsRedirects& redirects) {
+  FILEINFO info;
+  auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
+  if (!stream) throw SystemError("cannot open");
+  const auto status = request.codec.Info(stream.get(), redirects, info);
+  if (status != 1) {
+    if (status == Orbimatix::Kernel::status::kNotThisFormat)
+      throw ToolError("not a " + ReadableFamilies() + " file", status);
+    throw StatusError(status);
+  }
+  return info;
 }
 
 bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
@@ -36,20 +58,35 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
+SourceShape ProbeThroughCodec(const ReadRequest& request) {
+  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
+  const FILEINFO info = Identified(request, redirects);
+  return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height)};
+}
+
+SourceShape ProbePnmSource(const ReadRequest& request) {
+  const PnmHeader h = ReadPnmHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
+}
+
+SourceShape ProbePngSource(const ReadRequest& request) {
+  const PngHeader h = ReadPngHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
+}
+
+SourceShape ProbeTiffSource(const ReadRequest& request) {
+  const TiffHeader h = ReadTiffHeader(request.path);
+  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
+  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
+  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
+  if (h.bilevel && h.orientation != 1) shape.readingBytes *= 2;  // stored and turned at once
+  return shape;
+}
+
 SourceImage ReadThroughCodec(const ReadRequest& request) {
   KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
-  {
-    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-    if (!stream) throw SystemError("cannot open");
-    const auto status = request.codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a " + ReadableFamilies() + " file", status);
-      throw StatusError(status);
-    }
-  }
-  const FILEINFO identified = info;
+  const FILEINFO identified = Identified(request, redirects);
+  FILEINFO info = identified;
   SourceImage src;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
@@ -66,17 +103,16 @@ SourceImage ReadThroughCodec(const ReadRequest& request) {
 }
 
 SourceImage ReadPnmSource(const ReadRequest& request) {
-  std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
-  if (IsGzip(bytes)) bytes = Gunzip(bytes);
-  if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return Settled(DecodePnm(bytes), request.options);
+  return Settled(DecodePnm(request.path, request.options.threshold));
 }
 
 SourceImage ReadPngSource(const ReadRequest& request) {
-  return Settled(DecodePng(ReadWholeFile(request.path)), request.options);
+  return Settled(DecodePng(request.path, request.options.threshold));
 }
 
-SourceImage ReadTiffSource(const ReadRequest& request) { return Settled(DecodeTiff(request.path), request.options); }
+SourceImage ReadTiffSource(const ReadRequest& request) {
+  return Settled(DecodeTiff(request.path, request.options.threshold));
+}
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

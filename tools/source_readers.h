@@ -16,6 +16,12 @@ SourceImage ReadPnmSource(const ReadRequest& request);
 SourceImage ReadPngSource(const ReadRequest& request);
 SourceImage ReadTiffSource(const ReadRequest& request);
 
+// The shapes from the headers alone: fltInfo for the codec's formats.
+SourceShape ProbeThroughCodec(const ReadRequest& request);
+SourceShape ProbePnmSource(const ReadRequest& request);
+SourceShape ProbePngSource(const ReadRequest& request);
+SourceShape ProbeTiffSource(const ReadRequest& request);
+
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).
 bool IsPnmHead(std::span<const std::uint8_t> head);

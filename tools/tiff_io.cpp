@@ -46,19 +46,17 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-std::int32_t DpiOf(TIFF* tif) {
-  float xres = 0;
+std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
+  float res = 0;
   std::uint16_t unit = RESUNIT_INCH;
-  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) != 1 || !(xres > 0)) return 0;
+  if (TIFFGetField(tif, tag, &res) != 1 || !(res > 0)) return 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-  if (unit == RESUNIT_CENTIMETER) xres *= 2.54f;
-  if (unit == RESUNIT_NONE) return 0;
-  return static_cast<std::int32_t>(std::lround(xres));
+  if (unit == RESUNIT_CENTIMETER) res *= 2.54f;
+  if (unit == RESUNIT_NONE || !(res < 2147483647.0f)) return 0;
+  return static_cast<std::int32_t>(std::lround(res));
 }
 
-}  // namespace
-
-DecodedImage DecodeTiff(const std::string& path) {
+TiffPtr OpenTiff(const std::string& path, TiffHeader& header) {
   InstallHandlers();
   t_lastError.clear();
   TiffPtr tif(TIFFOpen(path.c_str(), "r"));
@@ -73,40 +71,68 @@ DecodedImage DecodeTiff(const std::string& path) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
   CheckLargestSide(w, h, "TIFF");
   if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+  header.width = w;
+  header.height = h;
+  header.orientation = orientation;
+  header.minIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
+  header.bilevel = bps == 1 && spp == 1 &&
+                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) &&
+                   !TIFFIsTiled(tif.get());
+  header.kind = header.bilevel ? "bilevel TIFF" : std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
+  return tif;
+}
 
+}  // namespace
+
+TiffHeader ReadTiffHeader(const std::string& path) {
+  TiffHeader header;
+  OpenTiff(path, header);
+  return header;
+}
+
+DecodedImage DecodeTiff(const std::string& path, std::optional<int> threshold) {
+  TiffHeader header;
+  TiffPtr tif = OpenTiff(path, header);
+  const auto w = static_cast<std::int32_t>(header.width), h = static_cast<std::int32_t>(header.height);
   DecodedImage out;
-  out.dpi = DpiOf(tif.get());
-  const bool bilevel = bps == 1 && spp == 1 &&
-                       (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  if (bilevel && !TIFFIsTiled(tif.get())) {
-    out.kind = "bilevel TIFF";
-    BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+  out.kind = header.kind;
+  out.xDpi = DpiOf(tif.get(), TIFFTAG_XRESOLUTION);
+  out.yDpi = DpiOf(tif.get(), TIFFTAG_YRESOLUTION);
+  if (header.bilevel) {
+    BitmapHandle b = AllocateBitmap(w, h);
     const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
     const std::size_t rowBytes = PackedRowBytes(w);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
-      std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
+    for (std::int32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif.get(), line.data(), static_cast<std::uint32_t>(y), 0) < 0)
+        throw TiffError("damaged TIFF data");
+      std::uint8_t* row = b.Row(y);
       std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
-      if (photometric == PHOTOMETRIC_MINISBLACK) InvertBytes(row, rowBytes);
+      if (header.minIsBlack) InvertBytes(row, rowBytes);
     }
-    b.XResolution = b.YResolution = out.dpi;
-    out.bitmap = UprightFromTiff(std::move(b), orientation);
+    out.bitmap = UprightFromTiff(std::move(b), header.orientation);
     return out;
   }
-  if (orientation > 4) throw ToolError("colour or gray TIFF with Orientation " + std::to_string(orientation) +
-                                       " is not supported");
-  out.kind = std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
-  const std::size_t count = static_cast<std::size_t>(w) * h;
-  std::vector<std::uint32_t> rgba(count);
-  if (TIFFReadRGBAImageOriented(tif.get(), w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) != 1)
+  if (header.orientation > 4)
+    throw ToolError("colour or gray TIFF with Orientation " + std::to_string(header.orientation) + " is not supported");
+  // libtiff's RGBA reader fills the whole raster: it is held as a 32-bit
+  // bitmap (rows of exactly 4 x width bytes), so it counts against the pixel
+  // budget and a header claiming more than the budget is refused before it.
+  BitmapHandle rgba;
+  const auto status = rgba.Allocate(w, h, 32);
+  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+  if (TIFFReadRGBAImageOriented(tif.get(), header.width, header.height, reinterpret_cast<std::uint32_t*>(rgba.Pixels()),
+                                ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
-  GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = rgba[i];
-    gray.pixels[i] = GrayOverWhite(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
+  BitmapHandle b = AllocateBitmap(w, h);
+  const GrayToBits binarise(threshold, out.kind);
+  std::vector<std::uint8_t> gray(static_cast<std::size_t>(w));
+  for (std::int32_t y = 0; y < h; ++y) {
+    const auto* p = reinterpret_cast<const std::uint32_t*>(rgba.Row(y));
+    for (std::int32_t x = 0; x < w; ++x) gray[static_cast<std::size_t>(x)] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
+    binarise.Row(gray.data(), w, b.Row(y));
   }
-  SettleGray(out, std::move(gray));
+  out.bitmap = std::move(b);
   return out;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "host/bitmap.h"
-#include "tools/file_bytes.h"
 #include "tools/pbm_io.h"
 
 namespace cals_test {
@@ -44,7 +43,7 @@ inline long FirstDifference(const BitmapHandle& a, const BitmapHandle& b) {
 }
 
 inline BitmapHandle ReadPbm(const std::string& path) {
-  auto decoded = cals_tool::DecodePnm(cals_tool::ReadWholeFile(path));
+  auto decoded = cals_tool::DecodePnm(path, std::nullopt);
   return std::move(decoded.bitmap);
 }
 
