@@ -16,13 +16,23 @@ struct InfoResult {
   Orbimatix::Kernel::FILEINFO info;
   std::string error;
   std::optional<std::int32_t> status;
+  // The codec reports the size the header states; a width or height below
+  // 1 is no size, and the file counts as failed.
+  bool SizeValid() const { return info.Width >= 1 && info.Height >= 1; }
 };
 
 // fltInfo on a stream the tool opens; no pixel is decoded.
 InfoResult Identify(const CodecModule& codec, const std::string& path);
 
+// An invalid size is shown as stated and marked "(invalid)".
 std::string InfoText(const InfoResult& result);
-// A JSON array with one object per file; failed files carry "error" and "status".
+// A JSON array with one object per file; failed files carry "error" and
+// "status", identified ones "sizeValid". Valid UTF-8 whatever bytes a file
+// name holds: a byte that is not part of a UTF-8 sequence is written as
+// \udc80 to \udcff (Python's "surrogateescape" form, which gives the byte back).
 std::string InfoJson(const std::vector<InfoResult>& results);
+
+// A JSON string literal of `text` under the rule above.
+std::string JsonString(const std::string& text);
 
 }  // namespace cals_tool

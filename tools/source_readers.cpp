@@ -61,6 +61,9 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
   KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
   const FILEINFO info = Identified(request, redirects);
+  if (info.Width < 1 || info.Height < 1)
+    throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
+                    std::to_string(info.Height) + ")");
   return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height)};
 }
 
