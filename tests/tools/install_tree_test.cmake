@@ -18,6 +18,21 @@ foreach(f bin/cals include/orbimatix/host/records.h include/orbimatix/codec/code
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# No RUNPATH, built or installed, may hold an empty entry: the loader reads
+# one as the current directory, where anyone could leave a library.
+function(check_runpaths)
+  foreach(elf ${ARGN})
+    run(readelf -d ${elf})
+    string(REGEX MATCH "Library (runpath|rpath): \\[[^]\n]*\\]" entry "${out}")
+    if(entry MATCHES "\\[:|::|:\\]|\\[\\]")
+      message(FATAL_ERROR "${elf} has an empty search path entry: ${entry}")
+    endif()
+  endforeach()
+endfunction()
+file(GLOB built_libraries ${BUILD_DIR}/lib/*.so)
+file(GLOB_RECURSE installed_libraries ${prefix}/lib*/*.so)
+check_runpaths(${BUILD_DIR}/bin/cals ${built_libraries} ${prefix}/bin/cals ${installed_libraries})
+
 file(GLOB_RECURSE module ${prefix}/*/liborbimatix-codec-cals.so)
 file(GLOB_RECURSE manpage ${prefix}/*/cals.1)
 file(GLOB_RECURSE pcfile ${prefix}/*/orbimatix.pc)
