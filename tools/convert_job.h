@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/codec_module.h"
 #include "tools/file_kind.h"
@@ -12,9 +13,14 @@ namespace cals_tool {
 // The source read by the reader its first bytes call for (ReaderFor).
 SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options);
 
+// The resolution written to the codec's formats for a source that states none.
+inline constexpr int kAssumedDpi = 200;
+
 // Converts `input` to `output` in `kind`. Throws ToolError on any failure;
-// the output then does not exist (or is untouched, if it existed).
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options);
+// the output then does not exist (or is untouched, if it existed). Returns
+// the notes ("note: ...") on what was repaired, assumed or could not be
+// written as it was.
+std::vector<std::string> ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output,
+                                     FileKind kind, const ConvertOptions& options);
 
 }  // namespace cals_tool

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/codec_module.h"
 #include "tools/pending_output.h"
@@ -38,6 +39,7 @@ struct WriteRequest {
   int tiffOrientation;                      // the Orientation tag for the stored lines (1 when upright)
   PendingOutput& out;
   const std::string& path;                  // the final name, for messages
+  std::vector<std::string>& notes;          // the writer adds "note: ..." lines here
 };
 
 struct FileKindRow {

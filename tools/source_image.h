@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/bitmap.h"
 
@@ -10,6 +12,7 @@ namespace cals_tool {
 struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
+  bool upright = false;          // turn CALS output to ViewPerspective 1
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
 };
 
@@ -18,6 +21,7 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
+  std::vector<std::string> notes;  // "note: ..." lines on how the file was read
 };
 
 }  // namespace cals_tool

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/stream.h"
+#include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
@@ -16,12 +17,7 @@
 namespace cals_tool {
 namespace {
 
-using Orbimatix::Kernel::FileStream;
 using Orbimatix::Kernel::FILEINFO;
-using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
-namespace file_mode = Orbimatix::Kernel::file_mode;
-namespace file_access = Orbimatix::Kernel::file_access;
-namespace file_share = Orbimatix::Kernel::file_share;
 
 SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
   SourceImage src;
@@ -37,23 +33,16 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 }  // namespace
 
 SourceImage ReadThroughCodec(const ReadRequest& request) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
-  {
-    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-    if (!stream) throw SystemError("cannot open");
-    const auto status = request.codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a " + ReadableFamilies() + " file", status);
-      throw StatusError(status);
-    }
-  }
-  const FILEINFO identified = info;
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  const FILEINFO& identified = found.info;
+  FILEINFO info = identified;
   SourceImage src;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
-  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
+  const auto status = request.codec.Load(request.path, found.redirects, src.bitmap, info);
   if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");
@@ -62,6 +51,7 @@ SourceImage ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  if (!found.note.empty()) src.notes.push_back(found.note);
   return src;
 }
 
