@@ -115,14 +115,19 @@ void CalsDataset::DescribeFile(GDALOpenInfo* openInfo) {
 }
 
 const K::BitmapHandle* CalsDataset::Pixels() {
-  if (loadTried_) return bitmap_.get();
-  loadTried_ = true;
+  if (!loadTried_) {
+    loadTried_ = true;
+    loadFailure_ = Load();
+  }
+  // A failed load is not retried, but every read that needs it says why.
+  if (!loadFailure_.empty()) CPLError(CE_Failure, CPLE_FileIO, "%s: %s", kDriverName, loadFailure_.c_str());
+  return bitmap_.get();
+}
+
+std::string CalsDataset::Load() {
   std::string why;
   const CalsCodec* codec = CalsCodec::Get(why);
-  if (codec == nullptr) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", kDriverName, why.c_str());
-    return nullptr;
-  }
+  if (codec == nullptr) return why;
   auto bitmap = std::make_unique<K::BitmapHandle>();
   K::FILEINFO loaded;
   VsiRedirects redirects;
@@ -130,22 +135,16 @@ const K::BitmapHandle* CalsDataset::Pixels() {
   try {
     status = codec->Load(path_, redirects.Table(), *bitmap, loaded);
   } catch (const std::exception& e) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s: loading %s failed: %s", kDriverName, path_.c_str(), e.what());
-    return nullptr;
+    return CPLSPrintf("loading %s failed: %s", path_.c_str(), e.what());
   }
-  if (!K::Succeeded(status)) {
-    CPLError(CE_Failure, CPLE_FileIO, "%s: %s could not be decoded: %s (status %d)", kDriverName, path_.c_str(),
-             K::StatusMessage(status), status);
-    return nullptr;
-  }
+  if (!K::Succeeded(status))
+    return CPLSPrintf("%s could not be decoded: %s (status %d)", path_.c_str(), K::StatusMessage(status), status);
   if (!bitmap->HasPixels() || bitmap->BitsPerPixel != 1 || bitmap->Width != nRasterXSize ||
-      bitmap->Height != nRasterYSize) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s: %s decoded as %d x %d pixels, but its header states %d x %d",
-             kDriverName, path_.c_str(), bitmap->Width, bitmap->Height, nRasterXSize, nRasterYSize);
-    return nullptr;
-  }
+      bitmap->Height != nRasterYSize)
+    return CPLSPrintf("%s decoded as %d x %d pixels, but its header states %d x %d", path_.c_str(), bitmap->Width,
+                      bitmap->Height, nRasterXSize, nRasterYSize);
   bitmap_ = std::move(bitmap);
-  return bitmap_.get();
+  return {};
 }
 
 CalsRasterBand::CalsRasterBand(CalsDataset* dataset, int blockWidth, int blockHeight) {

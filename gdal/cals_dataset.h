@@ -23,17 +23,20 @@ class CalsDataset final : public GDALPamDataset {
 
   // The decoded image in stored line order, 1 bit per pixel, 1 black; the
   // whole file is loaded by the codec on the first call. Null after a
-  // failed load, which was reported by CPLError (and is not retried).
+  // failed load, which is not retried but reported by CPLError each time.
   const K::BitmapHandle* Pixels();
 
  private:
   CalsDataset(std::string path, const K::FILEINFO& info);
   void DescribeFile(GDALOpenInfo* openInfo);
+  // fltLoad of the whole file into bitmap_; empty, or why it failed.
+  std::string Load();
 
   std::string path_;
   K::FILEINFO info_;
   std::unique_ptr<K::BitmapHandle> bitmap_;
   bool loadTried_ = false;
+  std::string loadFailure_;
 };
 
 class CalsRasterBand final : public GDALPamRasterBand {
