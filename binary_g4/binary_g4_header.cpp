@@ -11,19 +11,12 @@ namespace Orbimatix::Kernel::Codecs {
 namespace {
 inline constexpr std::uint8_t kMaxAuxTileCount = 6;
 
-// What the header can state: WidthBytes must come out non-zero and the 16-bit
-// fields must hold the size itself, not its low bits. Widths from 65529 to
-// 65535 still fit: their last columns are dropped as for any width that is
-// not a multiple of 8.
-inline constexpr std::int32_t kMinWidth = 8;
-inline constexpr std::int32_t kMaxWidth = 0xFFFF;
+// What the header can state: WidthBytes x 8 must come out non-zero modulo
+// 65536 and ImageHeight must hold the height itself, not its low bits.
+inline constexpr std::int32_t kMinWidth = 1;
+inline constexpr std::int32_t kMaxWidth = 8191 * 8;
 inline constexpr std::int32_t kMinHeight = 1;
 inline constexpr std::int32_t kMaxHeight = 0xFFFF;
-
-bool HeaderCanState(const BitmapHandle& bitmap) {
-  return bitmap.Width >= kMinWidth && bitmap.Width <= kMaxWidth && bitmap.Height >= kMinHeight &&
-         bitmap.Height <= kMaxHeight;
-}
 
 std::uint16_t PixelsFromBytes(std::uint16_t bytes) { return static_cast<std::uint16_t>(bytes * 8u); }
 
@@ -79,7 +72,7 @@ void BuildHeader(const BitmapHandle& bitmap, BinaryG4Header& h) {
   h.OrientationMarker = Little(kUprightOrientationMarker);
   h.Signature = Little(kBinaryG4Signature);
   h.ImageHeight = Little(static_cast<std::uint16_t>(height));
-  h.WidthBytes = Little(static_cast<std::uint16_t>(width / 8));
+  h.WidthBytes = Little(static_cast<std::uint16_t>(BinaryG4WidthBytes(bitmap.Width)));
   h.TileCountByte = numbered ? static_cast<std::uint8_t>(tiles) : 0;
   h.AuxTileCount = static_cast<std::uint8_t>(aux.rows * aux.columns);
   h.DataOffset = Big(kBinaryG4DirectoryOffset + kBinaryG4EntrySize * (tiles + h.AuxTileCount));
@@ -94,6 +87,11 @@ void BuildHeader(const BitmapHandle& bitmap, BinaryG4Header& h) {
 }
 }  // namespace
 
+bool BinaryG4HeaderCanState(const BitmapHandle& bitmap) {
+  return bitmap.Width >= kMinWidth && bitmap.Width <= kMaxWidth && bitmap.Height >= kMinHeight &&
+         bitmap.Height <= kMaxHeight;
+}
+
 Status ValidateBinaryG4Header(BinaryG4Header& header) {
   DecodeFields(header);
   if (!Accepted(header)) return status::kNotThisFormat;
@@ -107,7 +105,7 @@ Status ValidateBinaryG4Header(BinaryG4Header& header) {
 }
 
 Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header) {
-  if (!HeaderCanState(*save.pBitmap)) return status::kImageTooLargeForFormat;
+  if (!BinaryG4HeaderCanState(*save.pBitmap)) return status::kImageTooLargeForFormat;
   BuildHeader(*save.pBitmap, header);
   KernelCodecsRedirects& io = *save.pRedirects;
   if (io.Write(fd, &header, sizeof header) != sizeof header) return status::kWriteFailed;

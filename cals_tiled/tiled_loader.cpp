@@ -185,8 +185,7 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
   if (const Status s = ReadTileDirectory(in, tileInfo, info.Offset); s != status::kSuccess) return s;
 
   info.Format = formats::kFaxDecode;
-  return BridgeLoadTiledFax(&pDispatch, fd, &info, &tileInfo, pDispatch.pFileInfo, pDispatch.pBitmap,
-                            pDispatch.pfnCallback, pDispatch.pBitmap->BitsPerPixel, pDispatch.pUserData, nullptr);
+  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, fd, info, &tileInfo));
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

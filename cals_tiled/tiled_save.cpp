@@ -72,9 +72,7 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   {
     // Rows in stored order; the header's orientation record describes them.
     ViewPerspectiveScope upright(bitmap, 1);
-    coded = BridgeSaveTiledFax(&pDispatch, fd, &bitmap, &tileInfo, nullptr, kTileHeaderRoom, pDispatch.nBits,
-                               pDispatch.nFormat, pDispatch.uFlags, pDispatch.pfnCallback, pDispatch.pUserData,
-                               nullptr, 0);
+    coded = BridgeSaveTiledFax(FaxSaveFor(pDispatch, fd, bitmap, &tileInfo, nullptr, kTileHeaderRoom));
   }
   if (coded < 1) return coded;
 

@@ -14,12 +14,10 @@ namespace {
 // The G4 image of a Type 1 file follows the 2048-byte header; the coder
 // reads from there itself. Any coder result of 1 or more is success.
 std::int32_t LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd) {
-  const std::int32_t bitsPerPixel = pDispatch.pBitmap->BitsPerPixel;
   info.Format = formats::kFaxDecode;
   info.Offset = kCalsHeaderSize;
   if (pDispatch.pFileInfo != nullptr) pDispatch.pFileInfo->ViewPerspective = pDispatch.pBitmap->ViewPerspective;
-  const std::int32_t result = BridgeLoadRawFax(&pDispatch, fd, &info, pDispatch.pFileInfo, pDispatch.pBitmap,
-                                               pDispatch.pfnCallback, bitsPerPixel, pDispatch.pUserData);
+  const std::int32_t result = BridgeLoadRawFax(FaxLoadFor(pDispatch, fd, info));
   return result >= 1 ? status::kSuccess : result;
 }
 }  // namespace
