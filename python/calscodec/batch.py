@@ -159,8 +159,14 @@ def _run_on_cluster(client, jobs, format, records, sink, deadline):
                 n = index[future.key]
                 if future.status == "finished":
                     records[n] = future.result()
-                else:
+                elif future.status in ("error", "cancelled"):
                     records[n] = _failed(*jobs[n], format, f"task failed: {future.exception()!r}")
+                else:
+                    # Lost with the worker that held its result: the
+                    # scheduler computes it again.
+                    pending.add(future)
+                    continue
+                future.release()
                 sink.write(records[n])
     finally:
         client.cancel(list(pending))
