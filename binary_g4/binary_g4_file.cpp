@@ -31,8 +31,8 @@ LOADINFO LoadInfoFor(const BinaryG4Header& header, std::uint32_t tiles) {
 FAXTILEINFO TileInfoFor(std::uint32_t tiles, BinaryG4TileTables& tables) {
   FAXTILEINFO info;
   info.uTiles = tiles;
-  info.uWidth = kBinaryG4TileSide;
-  info.uHeight = kBinaryG4TileSide;
+  info.uWidth = kFaxTileSide;
+  info.uHeight = kFaxTileSide;
   info.pOffsets = tables.offsets.empty() ? nullptr : tables.offsets.data();
   info.pSizes = tables.sizes.data();
   return info;
@@ -50,9 +50,7 @@ Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Strea
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  return BridgeLoadTiledFax(&pDispatch, fd, &loadInfo, &tileInfo, pDispatch.pFileInfo, pDispatch.pBitmap,
-                            pDispatch.pfnCallback, pDispatch.pBitmap->BitsPerPixel, pDispatch.pUserData,
-                            &tables.negative);
+  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, fd, loadInfo, &tileInfo, &tables.negative));
 }
 
 namespace {
@@ -78,40 +76,47 @@ Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* fd) {
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  result = BridgeSaveTiledFax(&pDispatch, fd, pDispatch.pBitmap, &tileInfo, &tables.negative, 0, pDispatch.nBits,
-                              pDispatch.nFormat, pDispatch.uFlags, pDispatch.pfnCallback, pDispatch.pUserData,
-                              nullptr, 0);
+  result = BridgeSaveTiledFax(FaxSaveFor(pDispatch, fd, *pDispatch.pBitmap, &tileInfo, &tables.negative));
   if (result < status::kSuccess) return result;
 
   // The stream is left at the end of the directory, not at the end of the file.
   return WriteBinaryG4Directory(io, fd, tables);
 }
 
-// The header states whole bytes of a row (WidthBytes = Width / 8), and the
-// loader lays its tile grid over that stated width. Where dropping the last
-// Width % 8 columns also drops a tile column (widths 512k + 1 to 512k + 7),
-// tiles coded over the full width would not be the ones the loader reads.
-bool DropsATileColumn(const BitmapHandle& bitmap) {
-  const std::int32_t stated = bitmap.Width / 8 * 8;
-  return stated > 0 && (stated + 511) / 512 != (bitmap.Width + 511) / 512;
+// The bitmap widened to the whole bytes the header states, the added
+// columns white whatever the host's rows hold past the width.
+Status WidenToWholeBytes(const BitmapHandle& bitmap, BitmapHandle& wide) {
+  if (!bitmap.HasPixels()) return status::kNoPixels;
+  const std::int32_t bytes = BinaryG4WidthBytes(bitmap.Width);
+  const Status allocated = wide.Allocate(bytes * 8, bitmap.Height, 1);
+  if (allocated != status::kSuccess) return allocated;
+  const auto lastByteMask = static_cast<std::uint8_t>(0xFF00 >> bitmap.Width % 8);
+  for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+    std::uint8_t* row = wide.Row(y);
+    std::memcpy(row, bitmap.Row(y), static_cast<std::size_t>(bytes));
+    row[bytes - 1] &= lastByteMask;
+  }
+  wide.XResolution = bitmap.XResolution;
+  wide.YResolution = bitmap.YResolution;
+  wide.ViewPerspective = bitmap.ViewPerspective;
+  return status::kSuccess;
 }
 }  // namespace
 
+// The header states whole bytes of a row and the loader decodes that whole
+// width, so a width that is not a multiple of 8 is coded from a copy widened
+// with white columns: every coder then codes exactly what is read back.
 Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
   const BitmapHandle& bitmap = *pDispatch.pBitmap;
-  if (!DropsATileColumn(bitmap)) return SaveTiles(pDispatch, fd);
-  // Header, directory and tiles all from a copy of the stated columns.
-  BitmapHandle stated;
-  const Status allocated = stated.Allocate(bitmap.Width / 8 * 8, bitmap.Height, bitmap.BitsPerPixel);
-  if (allocated != status::kSuccess) return allocated;
-  if (!bitmap.HasPixels()) return status::kNoPixels;
-  for (std::int32_t y = 0; y < bitmap.Height; ++y) std::memcpy(stated.Row(y), bitmap.Row(y), stated.Stride());
-  stated.XResolution = bitmap.XResolution;
-  stated.YResolution = bitmap.YResolution;
-  stated.ViewPerspective = bitmap.ViewPerspective;
-  SAVEDISPATCH narrowed = pDispatch;
-  narrowed.pBitmap = &stated;
-  return SaveTiles(narrowed, fd);
+  // Bitmaps that cannot be saved go on unchanged to be refused as they are.
+  if (bitmap.Width % 8 == 0 || bitmap.BitsPerPixel != 1 || !BinaryG4HeaderCanState(bitmap))
+    return SaveTiles(pDispatch, fd);
+  BitmapHandle wide;
+  const Status widened = WidenToWholeBytes(bitmap, wide);
+  if (widened != status::kSuccess) return widened;
+  SAVEDISPATCH widenedSave = pDispatch;
+  widenedSave.pBitmap = &wide;
+  return SaveTiles(widenedSave, fd);
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -4,26 +4,19 @@
 #include <cstring>
 
 #include "binary_g4/binary_g4_layout.h"
-#include "binary_g4/byte_order.h"
+#include "common/byte_order.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
 namespace {
 inline constexpr std::uint8_t kMaxAuxTileCount = 6;
 
-// What the header can state: WidthBytes must come out non-zero and the 16-bit
-// fields must hold the size itself, not its low bits. Widths from 65529 to
-// 65535 still fit: their last columns are dropped as for any width that is
-// not a multiple of 8.
-inline constexpr std::int32_t kMinWidth = 8;
-inline constexpr std::int32_t kMaxWidth = 0xFFFF;
+// What the header can state: WidthBytes x 8 must come out non-zero modulo
+// 65536 and ImageHeight must hold the height itself, not its low bits.
+inline constexpr std::int32_t kMinWidth = 1;
+inline constexpr std::int32_t kMaxWidth = 8191 * 8;
 inline constexpr std::int32_t kMinHeight = 1;
 inline constexpr std::int32_t kMaxHeight = 0xFFFF;
-
-bool HeaderCanState(const BitmapHandle& bitmap) {
-  return bitmap.Width >= kMinWidth && bitmap.Width <= kMaxWidth && bitmap.Height >= kMinHeight &&
-         bitmap.Height <= kMaxHeight;
-}
 
 std::uint16_t PixelsFromBytes(std::uint16_t bytes) { return static_cast<std::uint16_t>(bytes * 8u); }
 
@@ -61,8 +54,8 @@ struct AuxiliaryGrid {
 };
 
 AuxiliaryGrid AuxiliaryGridFor(std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t rows = height > 2 * kBinaryG4TileSide ? 3 : height > kBinaryG4TileSide ? 2 : 1;
-  const std::uint32_t columns = width > kBinaryG4TileSide ? 2 : 1;
+  const std::uint32_t rows = height > 2 * kFaxTileSide ? 3 : height > kFaxTileSide ? 2 : 1;
+  const std::uint32_t columns = width > kFaxTileSide ? 2 : 1;
   return {rows, columns};
 }
 
@@ -79,13 +72,13 @@ void BuildHeader(const BitmapHandle& bitmap, BinaryG4Header& h) {
   h.OrientationMarker = Little(kUprightOrientationMarker);
   h.Signature = Little(kBinaryG4Signature);
   h.ImageHeight = Little(static_cast<std::uint16_t>(height));
-  h.WidthBytes = Little(static_cast<std::uint16_t>(width / 8));
+  h.WidthBytes = Little(static_cast<std::uint16_t>(BinaryG4WidthBytes(bitmap.Width)));
   h.TileCountByte = numbered ? static_cast<std::uint8_t>(tiles) : 0;
   h.AuxTileCount = static_cast<std::uint8_t>(aux.rows * aux.columns);
   h.DataOffset = Big(kBinaryG4DirectoryOffset + kBinaryG4EntrySize * (tiles + h.AuxTileCount));
   h.AuxTableOffset = Little(kBinaryG4DirectoryOffset + kBinaryG4EntrySize * tiles);
-  h.AuxHeightDiv8 = Little(static_cast<std::uint16_t>(kBinaryG4TileSide * aux.rows / 8));
-  h.AuxWidthBytes = Little(static_cast<std::uint16_t>(kBinaryG4TileSide * aux.columns / 8));
+  h.AuxHeightDiv8 = Little(static_cast<std::uint16_t>(kFaxTileSide * aux.rows / 8));
+  h.AuxWidthBytes = Little(static_cast<std::uint16_t>(kFaxTileSide * aux.columns / 8));
   h.DirectoryKind = numbered ? kBinaryG4DirectoryNumbered : kBinaryG4DirectoryPositional;
   h.FormatFlag = Big(std::uint16_t{1});
   // 200 dpi is the format's default and is stored as 0.
@@ -93,6 +86,11 @@ void BuildHeader(const BitmapHandle& bitmap, BinaryG4Header& h) {
   h.Resolution = resolution == kBinaryG4DefaultResolution ? 0 : Little(resolution);
 }
 }  // namespace
+
+bool BinaryG4HeaderCanState(const BitmapHandle& bitmap) {
+  return bitmap.Width >= kMinWidth && bitmap.Width <= kMaxWidth && bitmap.Height >= kMinHeight &&
+         bitmap.Height <= kMaxHeight;
+}
 
 Status ValidateBinaryG4Header(BinaryG4Header& header) {
   DecodeFields(header);
@@ -107,7 +105,7 @@ Status ValidateBinaryG4Header(BinaryG4Header& header) {
 }
 
 Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header) {
-  if (!HeaderCanState(*save.pBitmap)) return status::kImageTooLargeForFormat;
+  if (!BinaryG4HeaderCanState(*save.pBitmap)) return status::kImageTooLargeForFormat;
   BuildHeader(*save.pBitmap, header);
   KernelCodecsRedirects& io = *save.pRedirects;
   if (io.Write(fd, &header, sizeof header) != sizeof header) return status::kWriteFailed;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "host/bitmap.h"
 #include "host/records.h"
 #include "host/status.h"
 
@@ -72,10 +73,16 @@ inline constexpr std::uint16_t kBinaryG4DefaultResolution = 200;
 // block may be half decoded and is of no further use.
 Status ValidateBinaryG4Header(BinaryG4Header& header);
 
+// Whole bytes of a row as WidthBytes states them: (width + 7) / 8.
+constexpr std::int32_t BinaryG4WidthBytes(std::int32_t width) { return (width + 7) / 8; }
+
+// True for a bitmap of 1 to 65528 pixels (WidthBytes 1 to 8191; 8192 bytes
+// would decode as width 0) and 1 to 65535 lines.
+bool BinaryG4HeaderCanState(const BitmapHandle& bitmap);
+
 // Builds the header for save.pBitmap into `header` and writes the 41 bytes
 // and then 87 zero bytes, one write each: 1, or -5 on a short write. A bitmap
-// the header cannot state (narrower than 8 pixels, wider than 65535 pixels,
-// not 1 to 65535 lines high) is refused with -17 before anything is written.
+// the header cannot state is refused with -17 before anything is written.
 Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header);
 
 }  // namespace Orbimatix::Kernel::Codecs

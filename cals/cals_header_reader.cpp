@@ -65,8 +65,21 @@ std::int32_t ParseHeaderNumber(const char* token) {
   return n;
 }
 
+namespace {
+// CALS measures line progression from the pel path, so it is 90 or 270.
+// Some writers (GraphicsMagick among them) give it as an absolute direction,
+// 0 or 180; such an angle stands for the relative (L - P) mod 360 when that
+// is a quarter turn, and is left as it is otherwise.
+std::int32_t RelativeLineProgression(std::int32_t lineProgression, std::int32_t pelPath) {
+  if (lineProgression != 0 && lineProgression != 180) return lineProgression;
+  const std::int32_t relative = ((lineProgression - pelPath) % 360 + 360) % 360;
+  return relative == 90 || relative == 270 ? relative : lineProgression;
+}
+}  // namespace
+
 void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std::uint32_t& flags) {
   using namespace orientation;
+  lineProgression = RelativeLineProgression(lineProgression, pelPath);
   if (lineProgression == 270) {
     switch (pelPath) {
       case 0: flags |= k000_270; break;
@@ -92,6 +105,7 @@ Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& in
   info.BitsPerPixel = 1;
   info.Flags = 0;
   bool notesSeen = false;
+  bool rorientSeen = false;
 
   DUMMYDISPATCH dispatch;
   dispatch.pRedirects = &redirects;
@@ -144,6 +158,7 @@ Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& in
         if (!tokens.Next(token)) return status::kReadFailed;
         const std::int32_t lineProgression = ParseHeaderNumber(token);
         SetOrientationFlag(lineProgression, pelPath, info.Flags);
+        rorientSeen = true;
         break;
       }
       case kKeyRpelcnt:
@@ -164,6 +179,9 @@ Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& in
         break;  // identification and classification: value not read
     }
   }
+  // A header without any orientation record is stored upright (000,270), as
+  // nearly every file is and as other readers show it.
+  if (!rorientSeen) info.Flags |= orientation::k000_270;
   return status::kSuccess;
 }
 

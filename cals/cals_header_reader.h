@@ -17,10 +17,12 @@ inline constexpr std::int32_t kRasterType2Bare = 1;       // CALS Type 2, ODA st
 // the bare Type 2 path; otherwise records 1 to 11 are read, one 128-byte read
 // each. Returns 1, -7 (short read, missing value, blank record before
 // "notes") or -9 (unknown key in records 1 to 9, raster type not 1 or 2).
+// A header with no rorient record leaves the upright bit (000,270) in Flags.
 Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& info, std::int32_t* rasterType);
 
 // ORs at most one orientation bit into flags for the pair (line-progression
-// angle, pel-path angle).
+// angle, pel-path angle). A line progression of 0 or 180 is read as an
+// absolute direction: (L - P) mod 360, when that is 90 or 270.
 void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std::uint32_t& flags);
 
 // Decimal digits, "[" and "]" skipped; any other byte, or a value beyond

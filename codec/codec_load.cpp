@@ -1,10 +1,10 @@
 // fltLoad: open, probe, read the header, and hand over to the Type 1, Type 2 or binary G4 loader.
 #include "binary_g4/binary_g4_file.h"
-#include "cals/cals_header_reader.h"
 #include "cals/cals_header_keys.h"
+#include "cals/cals_header_reader.h"
 #include "cals_tiled/oda_reader.h"
 #include "codec/codec.h"
-#include "codec/scoped.h"
+#include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
 
@@ -14,12 +14,10 @@ namespace {
 // The G4 image of a Type 1 file follows the 2048-byte header; the coder
 // reads from there itself. Any coder result of 1 or more is success.
 std::int32_t LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd) {
-  const std::int32_t bitsPerPixel = pDispatch.pBitmap->BitsPerPixel;
   info.Format = formats::kFaxDecode;
   info.Offset = kCalsHeaderSize;
   if (pDispatch.pFileInfo != nullptr) pDispatch.pFileInfo->ViewPerspective = pDispatch.pBitmap->ViewPerspective;
-  const std::int32_t result = BridgeLoadRawFax(&pDispatch, fd, &info, pDispatch.pFileInfo, pDispatch.pBitmap,
-                                               pDispatch.pfnCallback, bitsPerPixel, pDispatch.pUserData);
+  const std::int32_t result = BridgeLoadRawFax(FaxLoadFor(pDispatch, fd, info));
   return result >= 1 ? status::kSuccess : result;
 }
 }  // namespace

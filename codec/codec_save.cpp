@@ -3,7 +3,7 @@
 #include "cals/cals_header_writer.h"
 #include "cals_tiled/oda_writer.h"
 #include "codec/codec.h"
-#include "codec/scoped.h"
+#include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
 
@@ -42,8 +42,7 @@ std::int32_t Codec::SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd) {
   // With ViewPerspective 1 the coder takes the rows in stored order, which
   // the orientation record just written describes.
   ViewPerspectiveScope upright(*pDispatch->pBitmap, 1);
-  return BridgeSaveRawFax(pDispatch, fd, pDispatch->pBitmap, pDispatch->nBits, pDispatch->nFormat, pDispatch->uFlags,
-                          pDispatch->pfnCallback, pDispatch->pUserData, nullptr, 0, nullptr, nullptr);
+  return BridgeSaveRawFax(FaxSaveFor(*pDispatch, fd, *pDispatch->pBitmap));
 }
 
 std::int32_t Codec::SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd) {

@@ -5,17 +5,17 @@
 
 namespace cals_tool {
 
-const char* const kUsageText =
+const std::string& UsageText() {
+  static const std::string text =
     "usage: cals info [--json] FILE...\n"
     "       cals convert [options] INPUT OUTPUT\n"
     "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"
     "       cals --help | --version\n"
     "\n"
-    "Identifies and converts bitonal CALS Type 1 (.cal .cals .ct1), CALS Type 2\n"
-    "(.ct2), binary-header G4 raster (.g4t), PBM, PNG and TIFF images.\n"
+    "Identifies and converts bitonal images of these kinds (F: title and extensions):\n" + KindLines() +
     "\n"
     "convert options:\n"
-    "  --format F      output format: cals1, cals2, g4tiled, pbm, png, tiff\n"
+    "  --format F      output format: " + FormatNameList() + "\n"
     "                  (default: from the output's extension)\n"
     "  --dpi N         resolution to write\n"
     "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
@@ -25,6 +25,8 @@ const char* const kUsageText =
     "  -j N            batch mode: N files at a time (default: all cores)\n"
     "\n"
     "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
+  return text;
+}
 
 namespace {
 
@@ -86,7 +88,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--format" && convert) {
       const std::string name = value();
       cl.format = KindFromFormatName(name);
-      if (!cl.format) throw UsageError{"unknown format '" + name + "' (cals1, cals2, g4tiled, pbm, png, tiff)"};
+      if (!cl.format) throw UsageError{"unknown format '" + name + "' (" + FormatNameList() + ")"};
     } else if (arg == "--dpi" && convert) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {

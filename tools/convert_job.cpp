@@ -1,106 +1,14 @@
-// The conversion pipeline: source by content, orientation by target, codec saves through the guarded table.
+// The conversion pipeline: source by content, lines laid out by the target's orientation rule, written by its row.
 #include "tools/convert_job.h"
 
-#include <cstring>
-
-#include "host/stream.h"
-#include "tools/bit_ops.h"
-#include "tools/file_bytes.h"
-#include "tools/gray_image.h"
-#include "tools/guarded_redirects.h"
 #include "tools/orientation_ops.h"
-#include "tools/pbm_io.h"
 #include "tools/pending_output.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
-#include "tools/tool_error.h"
 
 namespace cals_tool {
-namespace {
-
 using Orbimatix::Kernel::BitmapHandle;
-using Orbimatix::Kernel::FileStream;
-using Orbimatix::Kernel::FILEINFO;
-using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
-namespace file_mode = Orbimatix::Kernel::file_mode;
-namespace file_access = Orbimatix::Kernel::file_access;
-namespace file_share = Orbimatix::Kernel::file_share;
-
-SourceImage ReadThroughCodec(const CodecModule& codec, const std::string& path) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
-  {
-    auto stream = FileStream::Open(path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-    if (!stream) throw SystemError("cannot open");
-    const auto status = codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a CALS, G4 raster, PBM, PNG or TIFF file", status);
-      throw StatusError(status);
-    }
-  }
-  const FILEINFO identified = info;
-  SourceImage src;
-  // 0 shows whether the coder set the orientation of what it delivered.
-  src.bitmap.ViewPerspective = 0;
-  const auto status = codec.Load(path, redirects, src.bitmap, info);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
-    throw ToolError("the codec reported success but delivered no 1-bit pixels");
-  const int vp = src.bitmap.ViewPerspective;
-  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
-  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
-  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
-  ClearRowPadding(src.bitmap);
-  return src;
-}
-
-// The binary-header G4 raster stores the width in whole bytes: widen to a
-// multiple of 8 with white columns rather than lose the last ones.
-BitmapHandle WidenToByte(BitmapHandle b) {
-  if (b.Width % 8 == 0) return b;
-  BitmapHandle wide;
-  const auto status = wide.Allocate((b.Width + 7) / 8 * 8, b.Height, 1);
-  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  for (std::int32_t y = 0; y < b.Height; ++y) std::memcpy(wide.Row(y), b.Row(y), PackedRowBytes(b.Width));
-  wide.XResolution = b.XResolution;
-  wide.YResolution = b.YResolution;
-  wide.ViewPerspective = b.ViewPerspective;
-  return wide;
-}
-
-void SaveThroughCodec(const CodecModule& codec, BitmapHandle& bitmap, FileKind kind, PendingOutput& out) {
-  out.CloseDescriptor();  // the codec opens the temporary by name
-  GuardedRedirects guarded;
-  const auto status = codec.Save(out.TempPath(), guarded.Table(), bitmap, HostFormatOf(kind));
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
-  out.Commit();
-}
-
-}  // namespace
 
 SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options) {
-  const Magic magic = SniffMagic(path);
-  if (magic == Magic::None) return ReadThroughCodec(codec, path);
-  DecodedImage decoded;
-  if (magic == Magic::Tiff) {
-    decoded = DecodeTiff(path);
-  } else {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    if (magic == Magic::Gzip) bytes = Gunzip(bytes);
-    if (magic == Magic::Png) {
-      decoded = DecodePng(bytes);
-    } else if (!bytes.empty() && bytes[0] == 'P') {
-      decoded = DecodePnm(bytes);
-    } else {
-      throw ToolError("gzip'd data that is not a PNM image");
-    }
-  }
-  SourceImage src;
-  src.bitmap = TakeBilevel(decoded, options.threshold);
-  src.viewPerspective = 1;
-  return src;
+  return ReaderFor(path).read(ReadRequest{codec, path, options});
 }
 
 void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
@@ -110,21 +18,16 @@ void ConvertFile(const CodecModule& codec, const std::string& input, const std::
   BitmapHandle bitmap = std::move(src.bitmap);
   if (options.dpi) bitmap.XResolution = bitmap.YResolution = *options.dpi;
 
+  const FileKindRow& row = RowOf(kind);
   int tiffOrientation = 1;
-  switch (kind) {
-    case FileKind::Cals1:
-    case FileKind::Cals2:
-      // Stored lines and their orientation record go over unchanged.
+  switch (row.orientation) {
+    case OrientationRule::KeepStored:
       bitmap.ViewPerspective = src.viewPerspective;
       break;
-    case FileKind::G4Tiled:
-      // Its header can only say "upright", so the pixels are turned.
+    case OrientationRule::Upright:
       if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      bitmap = WidenToByte(std::move(bitmap));
       break;
-    case FileKind::Pbm:
-    case FileKind::Png:
-    case FileKind::Tiff:
+    case OrientationRule::UprightUnlessRaw:
       if (options.raw) {
         tiffOrientation = TiffFromView(src.viewPerspective);
       } else if (src.viewPerspective != 1) {
@@ -134,22 +37,7 @@ void ConvertFile(const CodecModule& codec, const std::string& input, const std::
   }
 
   PendingOutput out(output);
-  switch (kind) {
-    case FileKind::Cals1:
-    case FileKind::Cals2:
-    case FileKind::G4Tiled:
-      SaveThroughCodec(codec, bitmap, kind, out);
-      return;
-    case FileKind::Pbm:
-      WritePbm(out.Descriptor(), bitmap, output);
-      break;
-    case FileKind::Png:
-      WritePng(out.Descriptor(), bitmap, output);
-      break;
-    case FileKind::Tiff:
-      WriteTiffG4(out.Descriptor(), bitmap, tiffOrientation, output);
-      break;
-  }
+  row.write(WriteRequest{row, codec, bitmap, tiffOrientation, out, output});
   out.Commit();
 }
 

@@ -1,28 +1,15 @@
 // One conversion: read any supported input, orient it for the target, write the target atomically.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "host/bitmap.h"
 #include "tools/codec_module.h"
 #include "tools/file_kind.h"
+#include "tools/source_image.h"
 
 namespace cals_tool {
 
-struct ConvertOptions {
-  std::optional<int> dpi;        // resolution to write instead of the source's
-  bool raw = false;              // keep stored lines for PBM, PNG, TIFF
-  std::optional<int> threshold;  // binarise non-bilevel input: black below N
-};
-
-// An image as read: rows in stored order and the ViewPerspective they are
-// stored in (1 for PBM, PNG and TIFF, which are turned upright on reading).
-struct SourceImage {
-  Orbimatix::Kernel::BitmapHandle bitmap;
-  int viewPerspective = 1;
-};
-
+// The source read by the reader its first bytes call for (ReaderFor).
 SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options);
 
 // Converts `input` to `output` in `kind`. Throws ToolError on any failure;

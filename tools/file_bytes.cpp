@@ -34,7 +34,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-bool IsGzip(const std::vector<std::uint8_t>& b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
+bool IsGzip(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
 
 std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
   z_stream z{};

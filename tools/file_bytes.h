@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace cals_tool {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // True when the bytes start with the gzip magic.
-bool IsGzip(const std::vector<std::uint8_t>& bytes);
+bool IsGzip(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& bytes);
 
 // Writes all bytes or throws; retries short writes and EINTR.

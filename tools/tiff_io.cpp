@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/bit_ops.h"
+#include "tools/image_limits.h"
 #include "tools/orientation_ops.h"
 #include "tools/tool_error.h"
 
@@ -70,7 +71,7 @@ DecodedImage DecodeTiff(const std::string& path) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
-  if (w < 1 || h < 1 || w > 1000000 || h > 1000000) throw ToolError("TIFF image size out of range");
+  CheckLargestSide(w, h, "TIFF");
   if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
 
   DecodedImage out;
@@ -79,9 +80,7 @@ DecodedImage DecodeTiff(const std::string& path) {
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
   if (bilevel && !TIFFIsTiled(tif.get())) {
     out.kind = "bilevel TIFF";
-    BitmapHandle b;
-    const auto status = b.Allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 1);
-    if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+    BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
     const std::size_t rowBytes = PackedRowBytes(w);
@@ -105,9 +104,7 @@ DecodedImage DecodeTiff(const std::string& path) {
   GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t p = rgba[i];
-    const unsigned r = TIFFGetR(p), g = TIFFGetG(p), bl = TIFFGetB(p), a = TIFFGetA(p);
-    const unsigned lum = (r * 299u + g * 587u + bl * 114u + 500u) / 1000u;
-    gray.pixels[i] = static_cast<std::uint8_t>((lum * a + 255u * (255u - a) + 127u) / 255u);
+    gray.pixels[i] = GrayOverWhite(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
   }
   SettleGray(out, std::move(gray));
   return out;

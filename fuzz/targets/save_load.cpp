@@ -50,13 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("identify reports another view perspective", id.info.ViewPerspective, expectedView);
 
   Loaded back = Load(codec, io, "image");
-  // Format 129 stores whole bytes of a row: a bitmap narrower than 8 pixels
-  // gives a file the format cannot describe.
-  if (format == 129 && width < 8) return 0;
   if (back.status != 1) Fail("saved file does not load", back.status, format);
-  const std::int32_t columns = format == 129 ? width / 8 * 8 : width;
-  if (back.bitmap.Width != columns || back.bitmap.Height != height)
-    Fail("loaded size differs", back.bitmap.Width - columns, back.bitmap.Height - height);
-  if (!SamePixels(source, back.bitmap, columns)) Fail("loaded pixels differ from the saved ones", format, width);
+  // Format 129 stores whole bytes of a row: it loads back widened with white
+  // columns to a multiple of 8.
+  const std::int32_t loadedWidth = format == 129 ? (width + 7) / 8 * 8 : width;
+  if (back.bitmap.Width != loadedWidth || back.bitmap.Height != height)
+    Fail("loaded size differs", back.bitmap.Width - loadedWidth, back.bitmap.Height - height);
+  if (!SamePixels(source, back.bitmap, width)) Fail("loaded pixels differ from the saved ones", format, width);
+  if (loadedWidth != width) {
+    const auto added = static_cast<std::uint8_t>(0xFFu >> width % 8);
+    for (std::int32_t y = 0; y < height; ++y)
+      if ((back.bitmap.Row(y)[width / 8] & added) != 0) Fail("an added column is not white", y, width);
+  }
   return 0;
 }

@@ -202,14 +202,15 @@ TEST(BinaryG4Writer, TileCountAndAuxiliaryFields) {
 }
 
 // Whatever the writer builds for a size it accepts, the validator takes back
-// with the width cut to a multiple of 8.
+// with the width widened to whole bytes.
 TEST(BinaryG4Writer, ValidatorTakesBackWhatItBuilds) {
   const struct {
     std::int32_t width, height, resolution;
     std::uint16_t imageWidth, decodedResolution;
   } cases[] = {
-      {8, 1, 300, 8, 300},          {1001, 10, 200, 1000, 200},   {65535, 65535, 65535, 65528, 65535},
-      {65528, 3, 400, 65528, 400},  {15, 7, 0, 8, 200},           {4096, 4096, 72, 4096, 72},
+      {8, 1, 300, 8, 300},          {1001, 10, 200, 1008, 200},   {65528, 65535, 65535, 65528, 65535},
+      {65521, 3, 400, 65528, 400},  {15, 7, 0, 16, 200},          {4096, 4096, 72, 4096, 72},
+      {1, 1, 300, 8, 300},          {7, 2, 300, 8, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.resolution);
@@ -229,11 +230,12 @@ TEST(BinaryG4Writer, StoresResolutionLittleEndianAndTheDefaultAsZero) {
 }
 
 // A size the 16-bit fields cannot state, or one the validator would refuse,
-// is refused before a byte is written.
+// is refused before a byte is written: widths from 65529 on take 8192 bytes,
+// which WidthBytes x 8 wraps to width 0.
 TEST(BinaryG4Writer, RefusesSizesTheHeaderCannotState) {
   const struct {
     std::int32_t width, height;
-  } cases[] = {{7, 100}, {0, 100}, {-8, 100}, {65536, 100}, {100, 65536}, {100, 0}, {100, -1}};
+  } cases[] = {{0, 100}, {-8, 100}, {-7, 100}, {65529, 100}, {65535, 100}, {65536, 100}, {100, 65536}, {100, 0}, {100, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Written w = Write(c.width, c.height, 300);

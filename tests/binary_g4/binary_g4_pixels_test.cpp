@@ -41,12 +41,22 @@ Image Noise(std::uint32_t width, std::uint32_t height, unsigned blackPercent, un
   return image;
 }
 
-// The first `columns` pixels of every line agree; `columns` is a multiple of 8.
+bool Black(const BitmapHandle& b, std::int32_t x, std::int32_t y) { return (b.Row(y)[x / 8] >> (7 - x % 8) & 1) != 0; }
+
+// The first `columns` pixels of every line agree.
 ::testing::AssertionResult SamePixels(const BitmapHandle& a, const BitmapHandle& b, std::int32_t columns) {
   if (a.Height != b.Height) return ::testing::AssertionFailure() << "heights " << a.Height << " and " << b.Height;
   for (std::int32_t y = 0; y < a.Height; ++y)
-    if (std::memcmp(a.Row(y), b.Row(y), static_cast<std::size_t>(columns / 8)) != 0)
-      return ::testing::AssertionFailure() << "line " << y << " differs";
+    for (std::int32_t x = 0; x < columns; ++x)
+      if (Black(a, x, y) != Black(b, x, y)) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// Columns `from` to the end of every line are white.
+::testing::AssertionResult WhiteFrom(const BitmapHandle& b, std::int32_t from) {
+  for (std::int32_t y = 0; y < b.Height; ++y)
+    for (std::int32_t x = from; x < b.Width; ++x)
+      if (Black(b, x, y)) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is black";
   return ::testing::AssertionSuccess();
 }
 
@@ -60,19 +70,19 @@ class BinaryG4Pixels : public ::testing::Test {
     LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo);
     return codec.fltLoad(&d);
   }
-  // Saves and loads back; the loaded width is the saved one cut to a
-  // multiple of 8, the format's unit.
+  // Saves and loads back; the loaded width is the saved one widened to
+  // whole bytes, the format's unit, with white columns.
   void RoundTrip(const Image& image, std::int32_t resolution) {
     BitmapHandle original = BitmapOf(image, resolution);
     ASSERT_EQ(Save(original), 1);
     BitmapHandle loaded;
     ASSERT_EQ(Load(loaded), 1);
-    const std::int32_t columns = original.Width / 8 * 8;
-    EXPECT_EQ(loaded.Width, columns);
+    EXPECT_EQ(loaded.Width, (original.Width + 7) / 8 * 8);
     EXPECT_EQ(loaded.Height, original.Height);
     EXPECT_EQ(loaded.XResolution, resolution);
     EXPECT_EQ(loaded.ViewPerspective, 1);
-    EXPECT_TRUE(SamePixels(original, loaded, columns));
+    EXPECT_TRUE(SamePixels(original, loaded, original.Width));
+    EXPECT_TRUE(WhiteFrom(loaded, original.Width));
   }
 
   cals_test::CountingRedirects io;
@@ -93,6 +103,25 @@ TEST_F(BinaryG4Pixels, SamplePagesLoadBackIdentical) {
 
 // Width not a multiple of 8 nor of 512, so edge tiles are clipped both ways.
 TEST_F(BinaryG4Pixels, NoiseLoadsBackIdentical) { RoundTrip(Noise(1001, 1537, 10, 7), 300); }
+
+// Widths that are not whole bytes, each with its last column black and the
+// bits past the width set in the host's rows: the header states whole bytes,
+// nothing of the image is lost and the added columns are white.
+TEST_F(BinaryG4Pixels, WidthsOutsideWholeBytesKeepEveryColumn) {
+  for (const std::uint32_t width : {1u, 7u, 9u, 513u, 1001u}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    Image image = Noise(width, 37, 20, width);
+    const std::uint32_t last = width - 1;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      std::uint8_t* row = image.pixels.data() + y * image.stride;
+      row[last / 8] |= static_cast<std::uint8_t>(0x80 >> last % 8);
+      row[image.stride - 1] |= static_cast<std::uint8_t>(0xFF >> ((width - 1) % 8 + 1));  // padding bits
+    }
+    RoundTrip(image, 300);
+    const Bytes file = io.Files().Get("page.g4");
+    EXPECT_EQ(file[6] | file[7] << 8, static_cast<int>((width + 7) / 8)) << "WidthBytes";
+  }
+}
 
 // The image has a black tile 0, a white-on-black noise tile, ordinary noise
 // and a black strip at the clipped right edge: tiles of either kind.
@@ -137,7 +166,9 @@ TEST_F(BinaryG4Pixels, NegativeCompressionWhereInvertedCodingIsShorter) {
   for (std::uint32_t i = 0; i < tiles; ++i) {
     SCOPED_TRACE(testing::Message() << "tile " << i);
     const std::uint32_t x = i % columns * 512, y = i / columns * 512;
-    const std::uint32_t width = std::min(512u, image.width - x), height = std::min(512u, image.height - y);
+    // Coded over the whole bytes the header states; the columns past 1300 are white.
+    const std::uint32_t wholeWidth = (image.width + 7) / 8 * 8;
+    const std::uint32_t width = std::min(512u, wholeWidth - x), height = std::min(512u, image.height - y);
     const std::uint8_t* source = image.pixels.data() + y * image.stride + x / 8;
     std::vector<std::uint8_t> plain, inverted;
     g4::Encode(source, image.stride, width, height, 512, 512, false, plain);
@@ -156,7 +187,8 @@ TEST_F(BinaryG4Pixels, NegativeCompressionWhereInvertedCodingIsShorter) {
 
   BitmapHandle loaded;
   ASSERT_EQ(Load(loaded), 1);
-  EXPECT_TRUE(SamePixels(original, loaded, 1296));
+  EXPECT_TRUE(SamePixels(original, loaded, 1300));
+  EXPECT_TRUE(WhiteFrom(loaded, 1300)) << "negative tiles too";
 }
 
 // Half-black noise codes longer than TileSize can record, either way round:

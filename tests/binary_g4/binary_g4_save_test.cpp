@@ -169,7 +169,7 @@ TEST_F(BinaryG4Save, CoderErrorReachesTheHostWithTheStreamClosed) {
 }
 
 TEST_F(BinaryG4Save, SizesTheHeaderCannotStateWriteNothing) {
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{7, 100}, {65536, 100}, {100, 65536}};
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{65529, 100}, {65536, 100}, {100, 65536}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     Size(width, height);

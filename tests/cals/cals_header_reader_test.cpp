@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cals/cals_header_reader.h"
+#include "host/orientation.h"
 #include "host/records.h"
 #include "tests/support/cals_headers.h"
 
@@ -124,6 +125,37 @@ TEST(CalsHeaderReader, TwoOrientationRecordsAccumulate) {
   EXPECT_EQ(r.info.Flags, 0x101u);
 }
 
+// What the orientation records of a header leave in Flags, and the
+// ViewPerspective identify makes of that.
+TEST(CalsHeaderReader, OrientationRecords) {
+  struct Case {
+    const char* name;
+    std::string record8;  // record 8 as written, or another key in its place
+    std::uint32_t flags;
+    std::int32_t viewPerspective;
+  };
+  const Case cases[] = {
+      {"no rorient record is upright", "figid: NONE", 0x1, 1},
+      {"000,270", "rorient: 000,270", 0x1, 1},
+      {"000,090 keeps its own mapping", "rorient: 000,090", 0x0, 4},
+      {"a pair that sets no bit", "rorient: 045,270", 0x0, 4},
+      {"absolute 270,000 is 270,090", "rorient: 270,000", 0x400, 7},
+      {"absolute 090,180 is 090,090", "rorient: 090,180", 0x100, 5},
+      {"absolute 270,180 is 270,270", "rorient: 270,180", 0x10, 6},
+      {"absolute 090,000 is 090,270", "rorient: 090,000", 0x20, 8},
+      {"000,180 is no quarter turn from its pel path", "rorient: 000,180", 0x0, 4},
+      {"180,000 is no quarter turn from its pel path", "rorient: 180,000", 0x200, 2},
+  };
+  for (const Case& c : cases) {
+    auto records = CanonicalRecords();
+    records[7] = c.record8;
+    const ReadOutcome r = Read(CalsHeader(records));
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.info.Flags, c.flags) << c.name;
+    EXPECT_EQ(ViewPerspectiveFromFlags(r.info.Flags), c.viewPerspective) << c.name;
+  }
+}
+
 TEST(CalsHeaderReader, RecordsBeyondElevenAreIgnored) {
   auto bytes = CalsHeader(CanonicalRecords());
   for (std::size_t i = 1408; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
@@ -163,7 +195,10 @@ TEST(SetOrientationFlag, Table) {
   };
   const Case cases[] = {{270, 0, 0x1},   {270, 90, 0x20},  {270, 180, 0x80}, {270, 270, 0x10}, {270, 45, 0},
                         {90, 90, 0x100}, {90, 180, 0x200}, {90, 270, 0x400}, {90, 0, 0},       {45, 270, 0x400},
-                        {-1, 0, 0}};
+                        {-1, 0, 0},
+                        // 0 and 180 are absolute directions, taken as (L - P) mod 360
+                        {0, 270, 0x400}, {180, 90, 0x100}, {180, 270, 0x10}, {0, 90, 0x20},
+                        {0, 0, 0},       {180, 0, 0},      {0, 180, 0x200},  {180, 180, 0x200}};
   for (const Case& c : cases) {
     std::uint32_t flags = 0;
     SetOrientationFlag(c.lineProgression, c.pelPath, flags);

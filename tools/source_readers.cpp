@@ -1,0 +1,94 @@
+// Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
+#include "tools/source_readers.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "host/stream.h"
+#include "tools/file_bytes.h"
+#include "tools/gray_image.h"
+#include "tools/orientation_ops.h"
+#include "tools/pbm_io.h"
+#include "tools/png_io.h"
+#include "tools/tiff_io.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+namespace {
+
+using Orbimatix::Kernel::FileStream;
+using Orbimatix::Kernel::FILEINFO;
+using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
+namespace file_mode = Orbimatix::Kernel::file_mode;
+namespace file_access = Orbimatix::Kernel::file_access;
+namespace file_share = Orbimatix::Kernel::file_share;
+
+SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
+  SourceImage src;
+  src.bitmap = TakeBilevel(decoded, options.threshold);
+  src.viewPerspective = 1;
+  return src;
+}
+
+bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
+SourceImage ReadThroughCodec(const ReadRequest& request) {
+  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
+  FILEINFO info;
+  {
+    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
+    if (!stream) throw SystemError("cannot open");
+    const auto status = request.codec.Info(stream.get(), redirects, info);
+    if (status != 1) {
+      if (status == Orbimatix::Kernel::status::kNotThisFormat)
+        throw ToolError("not a " + ReadableFamilies() + " file", status);
+      throw StatusError(status);
+    }
+  }
+  const FILEINFO identified = info;
+  SourceImage src;
+  // 0 shows whether the coder set the orientation of what it delivered.
+  src.bitmap.ViewPerspective = 0;
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
+  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
+    throw ToolError("the codec reported success but delivered no 1-bit pixels");
+  const int vp = src.bitmap.ViewPerspective;
+  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
+  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
+  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
+  ClearRowPadding(src.bitmap);
+  return src;
+}
+
+SourceImage ReadPnmSource(const ReadRequest& request) {
+  std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
+  if (IsGzip(bytes)) bytes = Gunzip(bytes);
+  if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
+  return Settled(DecodePnm(bytes), request.options);
+}
+
+SourceImage ReadPngSource(const ReadRequest& request) {
+  return Settled(DecodePng(ReadWholeFile(request.path)), request.options);
+}
+
+SourceImage ReadTiffSource(const ReadRequest& request) { return Settled(DecodeTiff(request.path), request.options); }
+
+bool IsPnmHead(std::span<const std::uint8_t> head) {
+  if (IsGzip(head)) return true;
+  // A CALS header starts with a key, never with "P" and a variant digit.
+  return head.size() >= 3 && head[0] == 'P' && head[1] != 0 && std::strchr("1456", head[1]) != nullptr &&
+         std::isspace(head[2]);
+}
+
+bool IsPngHead(std::span<const std::uint8_t> head) { return HasPrefix(head, "\x89PNG\r\n\x1a\n"); }
+
+bool IsTiffHead(std::span<const std::uint8_t> head) {
+  return HasPrefix(head, std::string_view("II*\0", 4)) || HasPrefix(head, std::string_view("MM\0*", 4));
+}
+
+}  // namespace cals_tool
