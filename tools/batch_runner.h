@@ -8,9 +8,13 @@
 
 namespace cals_tool {
 
+// Inputs converted together into one output (several only for a kind
+// that holds several pages).
 struct BatchItem {
-  std::string input;
+  std::vector<std::string> inputs;
   std::string output;
+  // The file a failure is reported for: the input, or with several the output.
+  const std::string& Name() const { return inputs.size() == 1 ? inputs[0] : output; }
 };
 
 struct BatchSettings {
