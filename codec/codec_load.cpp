@@ -1,10 +1,10 @@
 // fltLoad: open, probe, read the header, and hand over to the Type 1, Type 2 or binary G4 loader.
 #include "binary_g4/binary_g4_file.h"
-#include "cals/cals_header_reader.h"
 #include "cals/cals_header_keys.h"
+#include "cals/cals_header_reader.h"
 #include "cals_tiled/oda_reader.h"
 #include "codec/codec.h"
-#include "codec/scoped.h"
+#include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
 

@@ -3,7 +3,7 @@
 #include "cals/cals_header_writer.h"
 #include "cals_tiled/oda_writer.h"
 #include "codec/codec.h"
-#include "codec/scoped.h"
+#include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <map>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -65,14 +65,7 @@ class Reporter {
 }  // namespace
 
 std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& s) {
-  // Two inputs that map to one output name would overwrite each other's
-  // result; the later ones are refused before anything runs.
-  std::map<std::string, std::size_t> firstFor;
-  std::vector<std::string> refusal(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    auto [it, fresh] = firstFor.emplace(items[i].output, i);
-    if (!fresh) refusal[i] = "output " + items[i].output + " is also the output of " + items[it->second].Name();
-  }
+  const std::vector<std::string> refusal = PlanOutputs(items);
 
   Reporter reporter(items.size(), s.progress);
   std::atomic<std::size_t> next{0};
@@ -95,7 +88,13 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
   };
   const unsigned jobs = std::max(1u, std::min<unsigned>(s.jobs, static_cast<unsigned>(items.size())));
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  for (unsigned t = 1; t < jobs; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // no more threads (process or memory limits): the ones running share the rest
+    }
+  }
   worker();
   for (auto& t : threads) t.join();
   reporter.Finish();

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "tools/cli_options.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
+#include "tools/temporary_files.h"
 #include "tools/tool_error.h"
 
 using namespace cals_tool;
@@ -54,6 +57,26 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   return RunBatch(codec, items, s) == 0 ? 0 : 1;
 }
 
+int RunCommand(const CommandLine& cl) {
+  if (cl.command == CommandLine::Command::Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl.command == CommandLine::Command::Version) {
+    std::printf("cals %s\n", CALS_TOOL_VERSION);
+    return 0;
+  }
+  CaptureUmask();
+  RemoveTemporariesOnTermination();
+  try {
+    const auto codec = CodecModule::Load();
+    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cals: %s\n", e.what());
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,20 +87,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), UsageText().c_str());
     return 2;
   }
-  if (cl.command == CommandLine::Command::Help) {
-    std::fputs(UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (cl.command == CommandLine::Command::Version) {
-    std::printf("cals %s\n", CALS_TOOL_VERSION);
-    return 0;
-  }
-  CaptureUmask();
-  try {
-    const auto codec = CodecModule::Load();
-    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cals: %s\n", e.what());
+  const int status = RunCommand(cl);
+  // A report that could not be written (a full disk, a closed pipe) is a failure, not a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "cals: cannot write the standard output: %s\n", std::strerror(errno));
     return 1;
   }
+  return status;
 }

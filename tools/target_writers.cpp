@@ -16,10 +16,9 @@ class CodecTarget final : public PageWriter {
  public:
   explicit CodecTarget(const OpenRequest& request) : request_(request) {}
   void Add(LaidOutPage& page) override {
-    request_.out.CloseDescriptor();  // the codec opens the temporary by name
-    GuardedRedirects guarded;
+    GuardedRedirects guarded(request_.out.Descriptor(), request_.out.TempName());
     auto table = Orbimatix::Kernel::Codecs::WithCalsRecords(guarded.Table(), page.records);
-    const auto status = request_.codec.Save(request_.out.TempPath(), table, page.bitmap, request_.kind.hostFormat);
+    const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat);
     if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
     if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
   }
