@@ -1,5 +1,6 @@
 """info, load and save over the codec module, and the Error they raise."""
 
+import collections.abc
 import numbers
 from typing import NamedTuple
 
@@ -61,6 +62,7 @@ def _report(native_info):
         "dpi": (native_info["x_resolution"], native_info["y_resolution"]),
         "view_perspective": vp,
         "exif_orientation": exif_orientation(vp) if vp in range(1, 9) else None,
+        "records": None if native_info["records"] is None else dict(native_info["records"]),
     }
 
 
@@ -69,7 +71,10 @@ def info(src):
 
     Keys: format (host id 50, 130 or 129), format_name ("cals1", "cals2",
     "g4tiled"), title, compression, width and height (of the stored lines),
-    dpi (x, y), view_perspective (1..8) and exif_orientation.
+    dpi (x, y), view_perspective (1..8), exif_orientation, and records: the
+    text header's records 1 to 11 as {key: value} (the text after the key,
+    Latin-1, trailing blanks trimmed; a repeated key gives its last value),
+    or None for a file without a text header.
     """
     path, data = _files.read_source(src)
     return _report(_call(_native.identify, path, data))
@@ -104,15 +109,24 @@ def _whole_number(name, value, allowed):
     return int(value)
 
 
-def save(dst, array, format="cals1", dpi=200, view_perspective=1):
+def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
     """Saves a bool array (True = black) as its stored lines in ViewPerspective `view_perspective`.
 
     format is "cals1", "cals2" or "g4tiled". The binary-header G4 raster
     states whole bytes of width: a width that is no multiple of 8 is widened
-    with white columns, as the cals tool does. `dst` is a path or a writable
-    binary file object.
+    with white columns, as the cals tool does; it has no text header, so it
+    takes no records. records: {key: value} for any of srcdocid, dstdocid,
+    txtfilid, figid, srcgph, doccls and notes (printable ASCII, fitting the
+    128-byte record); the others hold the codec's NONE (UNCLASS for doccls).
+    `dst` is a path or a writable binary file object.
     """
     fmt = _formats.by_name(format)
+    if records is None:
+        records = {}
+    if not isinstance(records, collections.abc.Mapping):
+        raise TypeError(f"records must be a mapping of key to value, not {type(records).__name__}")
+    if records and fmt.name == "g4tiled":
+        raise ValueError("the binary-header G4 raster has no text header to hold records")
     dpi = _whole_number("dpi", dpi, DPI_RANGE)
     view_perspective = _whole_number("view_perspective", view_perspective, range(1, 9))
     path = _files.check_target(dst)
@@ -128,6 +142,6 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1):
     if fmt.name == "g4tiled" and width % 8:
         width += 8 - width % 8
     rows = np.packbits(array, axis=1)
-    data = _call(_native.save, path, rows, width, dpi, view_perspective, fmt.host_id)
+    data = _call(_native.save, path, rows, width, dpi, view_perspective, fmt.host_id, dict(records))
     if path is None:
         dst.write(data)

@@ -17,26 +17,32 @@ import socket
 import time
 import uuid
 
-from . import _codec, _formats
+from . import _codec, _formats, _native
 from .orientation import upright
 
 
 def convert_file(src, dst, format):
     """Converts one file and returns its record; never raises for a bad input.
 
-    CALS to CALS keeps the stored lines and their ViewPerspective; the
-    binary-header G4 raster records no orientation, so a page saved in it
-    is turned upright first.
+    CALS to CALS keeps the stored lines, their ViewPerspective and the
+    identification and notes records (those the header can hold as they
+    are); the binary-header G4 raster records neither, so a page saved in
+    it is turned upright first.
     """
     record = {"input": src, "output": dst, "format": format, "ok": False, "status": None, "error": None,
               "width": None, "height": None, "host": socket.gethostname(), "pid": os.getpid()}
     try:
         page = _codec.load_page(src, upright=False)
         pixels, view_perspective = page.pixels, page.info["view_perspective"]
-        if format == "g4tiled" and view_perspective != 1:
-            pixels, view_perspective = upright(pixels, view_perspective), 1
+        records = {}
+        if format == "g4tiled":
+            if view_perspective != 1:
+                pixels, view_perspective = upright(pixels, view_perspective), 1
+        elif page.info["records"]:
+            records = {k: v for k, v in page.info["records"].items() if _native.record_refusal(k, v) is None}
         coded = io.BytesIO()
-        _codec.save(coded, pixels, format, dpi=page.info["dpi"][0], view_perspective=view_perspective)
+        _codec.save(coded, pixels, format, dpi=page.info["dpi"][0], view_perspective=view_perspective,
+                    records=records)
         _write_in_place(dst, coded.getvalue())
         record.update(ok=True, status=1, width=pixels.shape[1], height=pixels.shape[0])
     except _codec.Error as e:

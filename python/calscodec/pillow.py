@@ -2,10 +2,13 @@
 
 Opened images are mode "1" holding the stored lines, with info["dpi"] and
 the orientation as EXIF Orientation (info["exif"]), as Pillow gives TIFFs:
-PIL.ImageOps.exif_transpose() turns them upright. Saving takes mode "1"
-only; any other mode is refused with a ValueError (convert("1") first), and
-the image is written as ViewPerspective 1 unless view_perspective= says
-otherwise. Save options: dpi=(x, y) or a number (x is used), view_perspective=.
+PIL.ImageOps.exif_transpose() turns them upright. A text header's records
+are in info under their keys ("srcdocid", ..., "notes").
+
+Saving takes mode "1" only; any other mode is refused with a ValueError
+(convert("1") first), and the image is written as ViewPerspective 1 unless
+view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
+used), view_perspective=, records={key: value} as calscodec.save takes them.
 """
 
 import numpy as np
@@ -52,6 +55,8 @@ class CalsImageFile(ImageFile.ImageFile):
         exif = Image.Exif()
         exif[_ORIENTATION_TAG] = report["exif_orientation"]
         self.info["exif"] = exif.tobytes()
+        # The text header's records, as Pillow gives PNG text: one key each.
+        self.info.update(report["records"] or {})
         self.tile = [(OPEN_ID, (0, 0) + self.size, 0, None)]
 
 
@@ -85,7 +90,8 @@ def _saver(format_name):
         width, height = im.size
         packed = np.frombuffer(im.tobytes("raw", "1;I"), dtype=np.uint8).reshape(height, (width + 7) // 8)
         pixels = np.unpackbits(packed, axis=1, count=width).view(np.bool_)
-        _codec.save(fp, pixels, format_name, dpi=dpi, view_perspective=view_perspective)
+        _codec.save(fp, pixels, format_name, dpi=dpi, view_perspective=view_perspective,
+                    records=im.encoderinfo.get("records"))
 
     return save
 

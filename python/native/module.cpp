@@ -34,7 +34,13 @@ FileRef FileFrom(const py::object& path, const py::object& data) {
   return file;
 }
 
-py::dict InfoDict(const K::FILEINFO& i) {
+// Record text as str, byte for byte (Latin-1), whatever the header holds.
+py::str Text(const std::string& bytes) {
+  return py::reinterpret_steal<py::str>(PyUnicode_DecodeLatin1(bytes.data(), static_cast<py::ssize_t>(bytes.size()), nullptr));
+}
+
+py::dict InfoDict(const Report& report) {
+  const K::FILEINFO& i = report.info;
   py::dict d;
   d["format"] = i.Format;
   d["width"] = i.Width;
@@ -44,6 +50,12 @@ py::dict InfoDict(const K::FILEINFO& i) {
   d["y_resolution"] = i.YResolution;
   d["view_perspective"] = i.ViewPerspective;
   d["compression"] = i.Compression;
+  // Records 1 to 11 in file order as (key, value); blank ones left out.
+  py::list records;
+  if (report.hasRecords)
+    for (const auto& r : report.records)
+      if (!r.key.empty()) records.append(py::make_tuple(Text(r.key), Text(r.value)));
+  d["records"] = report.hasRecords ? py::object(records) : py::object(py::none());
   return d;
 }
 
@@ -55,30 +67,44 @@ struct LoadedRows {
 py::tuple LoadFile(const py::object& path, const py::object& data) {
   FileRef file = FileFrom(path, data);
   auto rows = std::make_unique<LoadedRows>();
-  K::FILEINFO info;
+  Report report;
   {
     py::gil_scoped_release unlocked;
     LoadedImage loaded = Load(std::move(file));
     rows->bitmap = std::move(loaded.bitmap);
-    info = std::move(loaded.info);
+    report = std::move(loaded.report);
   }
-  return py::make_tuple(py::cast(std::move(rows)), InfoDict(info));
+  return py::make_tuple(py::cast(std::move(rows)), InfoDict(report));
 }
 
 py::dict IdentifyFile(const py::object& path, const py::object& data) {
   FileRef file = FileFrom(path, data);
-  K::FILEINFO info;
+  Report report;
   {
     py::gil_scoped_release unlocked;
-    info = Identify(std::move(file));
+    report = Identify(std::move(file));
   }
-  return InfoDict(info);
+  return InfoDict(report);
+}
+
+// The settable header records from {key: value}; ValueError for a key or
+// value the header cannot hold as given.
+K::Codecs::CalsRecordValues RecordValues(const py::dict& given) {
+  K::Codecs::CalsRecordValues values;
+  for (const auto& [key, value] : given) {
+    if (!py::isinstance<py::str>(key) || !py::isinstance<py::str>(value))
+      throw py::type_error("records must map str keys to str values");
+    const auto result = values.Set(key.cast<std::string>(), value.cast<std::string>());
+    if (!result.ok()) throw py::value_error(result.message);
+  }
+  return values;
 }
 
 // `rows` holds the packed lines (height x whole bytes of width, most
 // significant bit leftmost, 1 black), as numpy.packbits gives them.
 py::object SaveRows(const py::object& path, py::array_t<std::uint8_t, py::array::c_style> rows, std::int32_t width,
-                    std::int32_t dpi, std::int32_t viewPerspective, std::int32_t format) {
+                    std::int32_t dpi, std::int32_t viewPerspective, std::int32_t format, const py::dict& records) {
+  const K::Codecs::CalsRecordValues values = RecordValues(records);
   if (rows.ndim() != 2 || width < 1 || rows.shape(1) != (width + 7) / 8 || rows.shape(0) < 1)
     throw py::value_error("packed rows do not match the width");
   const auto height = static_cast<std::int32_t>(rows.shape(0));
@@ -96,7 +122,7 @@ py::object SaveRows(const py::object& path, py::array_t<std::uint8_t, py::array:
     bitmap.XResolution = dpi;
     bitmap.YResolution = dpi;
     bitmap.ViewPerspective = viewPerspective;
-    bytes = Save(target, bitmap, format);
+    bytes = Save(target, bitmap, format, values);
   }
   if (!target.inMemory) return py::none();
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -139,10 +165,17 @@ PYBIND11_MODULE(_native, m) {
   m.def("identify", &IdentifyFile, py::arg("path"), py::arg("data"));
   m.def("load", &LoadFile, py::arg("path"), py::arg("data"));
   m.def("save", &SaveRows, py::arg("path"), py::arg("rows"), py::arg("width"), py::arg("dpi"),
-        py::arg("view_perspective"), py::arg("format"));
+        py::arg("view_perspective"), py::arg("format"), py::arg("records"));
   m.def("module_path", [] { return CodecHost::Get().Path(); });
   m.def("status_message", [](std::int32_t status) { return std::string(K::StatusMessage(status)); });
   m.attr("header_keys") = HeaderKeys();
+  m.def(
+      "record_refusal",
+      [](const std::string& key, const std::string& value) -> py::object {
+        const auto result = K::Codecs::CheckCalsRecordValue(key, value);
+        return result.ok() ? py::object(py::none()) : py::object(py::str(result.message));
+      },
+      "Why save() would refuse this record, or None.");
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "cals/cals_record_redirects.h"
+#include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
 #include "python/native/codec_host.h"
@@ -36,13 +38,15 @@ struct CheckedFiles {
 
 namespace {
 // Identify through a stream the table opens by name, closed again afterwards.
-K::FILEINFO IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirects) {
+Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirects) {
   K::Stream* stream = redirects.Open(name.c_str(), K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
   if (stream == nullptr) throw StatusFailure(K::status::kOpenForLoadFailed);
   const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
-  K::FILEINFO info;
-  Check(CodecHost::Get().Info(*stream, redirects, info));
-  return info;
+  Report report;
+  Check(CodecHost::Get().Info(*stream, redirects, report.info));
+  if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)
+    report.hasRecords = K::Codecs::ReadCalsHeaderRecords(redirects, stream, report.records) == K::status::kSuccess;
+  return report;
 }
 
 // The name of the file in `files` or on disk, and the table that reaches it.
@@ -53,7 +57,7 @@ std::pair<std::string, K::KernelCodecsRedirects> Reach(FileRef& file, K::Codecs:
 }
 }  // namespace
 
-K::FILEINFO Identify(FileRef file) {
+Report Identify(FileRef file) {
   K::Codecs::MemoryFiles files;
   auto [name, redirects] = Reach(file, files);
   return IdentifyByName(name, redirects);
@@ -64,21 +68,23 @@ LoadedImage Load(FileRef file) {
   auto [name, redirects] = Reach(file, files);
   LoadedImage loaded;
   // A load fills in little of its FILEINFO: the identify report comes first.
-  loaded.info = IdentifyByName(name, redirects);
+  loaded.report = IdentifyByName(name, redirects);
   K::FILEINFO loadInfo;
   Check(CodecHost::Get().Load(name, redirects, loaded.bitmap, loadInfo));
   return loaded;
 }
 
-std::vector<std::uint8_t> Save(const FileRef& target, K::BitmapHandle& bitmap, std::int32_t format) {
+std::vector<std::uint8_t> Save(const FileRef& target, K::BitmapHandle& bitmap, std::int32_t format,
+                               const K::Codecs::CalsRecordValues& records) {
   if (target.inMemory) {
     K::Codecs::MemoryFiles files;
-    auto redirects = files.Redirects();
+    auto redirects = K::Codecs::WithCalsRecords(files.Redirects(), records);
     Check(CodecHost::Get().Save(kMemoryName, redirects, bitmap, format));
     return files.Get(kMemoryName);
   }
   CheckedFiles files;
-  Check(CodecHost::Get().Save(target.path, files.table, bitmap, format));
+  auto redirects = K::Codecs::WithCalsRecords(files.table, records);
+  Check(CodecHost::Get().Save(target.path, redirects, bitmap, format));
   if (files.writeFailed) throw StatusFailure(K::status::kWriteFailed);
   return {};
 }

@@ -38,7 +38,8 @@ def _no_partial_files(folder):
 def test_local_processes_keep_folders_and_report(tmp_path, page):
     src = tmp_path / "in"
     (src / "a" / "b").mkdir(parents=True)
-    calscodec.save(src / "a" / "one.cal", page(40, 64, seed=1), "cals1", view_perspective=6)
+    calscodec.save(src / "a" / "one.cal", page(40, 64, seed=1), "cals1", view_perspective=6,
+                   records={"srcdocid": "BOX 9", "doccls": "PUBLIC", "notes": "kept"})
     calscodec.save(src / "a" / "b" / "two.g4t", page(50, 72, seed=2), "g4tiled")
     calscodec.save(src / "same.cal", page(30, 40, seed=3), "cals1", view_perspective=2)
     calscodec.save(src / "same.ct2", page(31, 41, seed=4), "cals2")
@@ -55,6 +56,8 @@ def test_local_processes_keep_folders_and_report(tmp_path, page):
     assert [(os.path.basename(r["input"]), r["status"]) for r in failed] == [("notes.txt", -9)]
     assert not os.path.exists(failed[0]["output"])
     _outputs_match([r for r in records if r["ok"]])
+    kept = calscodec.info(tmp_path / "out" / "a" / "one.ct2")["records"]
+    assert (kept["srcdocid"], kept["doccls"], kept["notes"], kept["rtype"]) == ("BOX 9", "PUBLIC", "kept", "2")
     lines = [json.loads(line) for line in report.read_text().splitlines()]
     assert sorted(lines, key=lambda r: r["input"]) == records
     assert os.getpid() not in {r["pid"] for r in records}

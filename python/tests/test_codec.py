@@ -91,6 +91,34 @@ def test_view_perspectives_match_the_cals_program(tmp_path, page, cals_convert, 
     assert np.array_equal(calscodec.load(path), cals_convert(path))
 
 
+RECORDS = {"srcdocid": "AB-12 rev 3", "figid": "F.7", "doccls": "CONFIDENTIAL", "notes": "x" * 121}
+
+
+@pytest.mark.parametrize("fmt,rtype", [("cals1", "1"), ("cals2", "2")])
+@pytest.mark.parametrize("kind", ["str", "bytesio"])
+def test_header_records_round_trip(tmp_path, page, fmt, rtype, kind):
+    sink = Sink(kind, tmp_path, ".x")
+    target = sink.target()
+    calscodec.save(target, page(20, 33), fmt, dpi=240, view_perspective=6, records=RECORDS)
+    records = calscodec.info(sink.source(target))["records"]
+    assert records == {"srcdocid": "AB-12 rev 3", "dstdocid": "NONE", "txtfilid": "NONE", "figid": "F.7",
+                       "srcgph": "NONE", "doccls": "CONFIDENTIAL", "rtype": rtype, "rorient": "270,270",
+                       "rpelcnt": "000033,000020", "rdensty": "0240", "notes": "x" * 121}
+    assert calscodec.load_page(sink.source(target)).info["records"] == records
+
+
+def test_sample_records(sample_files):
+    for path in sample_files:
+        info = calscodec.info(path)
+        if info["format_name"] == "g4tiled":
+            assert info["records"] is None, path
+            continue
+        records = info["records"]
+        assert records["rtype"] == {"cals1": "1", "cals2": "2"}[info["format_name"]], path
+        assert records["rpelcnt"] == f"{info['width']:06},{info['height']:06}", path
+        assert int(records["rdensty"]) == info["dpi"][0], path
+
+
 def _save(array=None, dst=None, **kw):
     return lambda tmp: calscodec.save(io.BytesIO() if dst is None else dst,
                                       np.ones((8, 8), bool) if array is None else array, **kw)
@@ -131,6 +159,13 @@ ERRORS = [
     ("not a raster", _not_cals, calscodec.Error, "note.cal", -9),
     ("empty bytes", lambda tmp: calscodec.info(io.BytesIO()), calscodec.Error, "", -7),
     ("truncated data", _truncated, calscodec.Error, "", None),
+    ("record not settable", _save(records={"rtype": "1"}), ValueError, "not a settable header record", None),
+    ("record not ASCII", _save(records={"notes": "caf\u00e9"}), ValueError, "printable 7-bit ASCII", None),
+    ("record too long", _save(records={"notes": "x" * 122}), ValueError, "the record holds 121", None),
+    ("record with leading colon", _save(records={"figid": ":7"}), ValueError, "may not begin", None),
+    ("record value not a str", _save(records={"figid": 7}), TypeError, "str values", None),
+    ("records not a mapping", _save(records=[("figid", "7")]), TypeError, "mapping", None),
+    ("records in g4tiled", _save(format="g4tiled", records={"figid": "7"}), ValueError, "no text header", None),
     ("folder as target", lambda tmp: calscodec.save(tmp, np.ones((8, 8), bool)), calscodec.Error, "", -14),
 ]
 

@@ -32,6 +32,8 @@ def test_samples_open_as_stored_lines(sample_files, tmp_path):
                 assert im.format == {"cals1": "CALS", "cals2": "CALS2", "g4tiled": "G4TILED"}[info["format_name"]]
                 assert im.size == (info["width"], info["height"])
                 assert im.info["dpi"] == info["dpi"]
+                for key, value in (info["records"] or {}).items():
+                    assert im.info[key] == value, (path, key)
                 assert np.array_equal(black(im), calscodec.load(path, upright=False)), (path, source)
 
 
@@ -52,12 +54,15 @@ def test_save_by_extension_and_by_format(tmp_path, page, suffix, pillow_format, 
     im = Image.fromarray(~pixels)  # bool -> mode "1", True white
     assert im.mode == "1"
     path = tmp_path / f"page{suffix}"
-    im.save(path, dpi=(400, 400), view_perspective=3)
+    records = {} if fmt == "g4tiled" else {"srcdocid": "BOX 4/17", "notes": "via Pillow"}
+    im.save(path, dpi=(400, 400), view_perspective=3, records=records)
     buffer = io.BytesIO()
-    im.save(buffer, format=pillow_format, dpi=400, view_perspective=3)
+    im.save(buffer, format=pillow_format, dpi=400, view_perspective=3, records=records)
     assert buffer.getvalue() == path.read_bytes()
     info = calscodec.info(path)
     assert (info["format_name"], info["dpi"]) == (fmt, (400, 400))
+    for key, value in records.items():
+        assert info["records"][key] == value
     # The binary G4 raster records no orientation: it reads back as 1.
     assert info["view_perspective"] == (1 if fmt == "g4tiled" else 3)
     assert np.array_equal(calscodec.load(path, upright=False), pixels)
