@@ -76,15 +76,15 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
       std::string failure;
       std::vector<std::string> notes;
       if (!refusal[i].empty()) {
-        failure = FormatFailure(items[i].input, refusal[i], std::nullopt);
+        failure = FormatFailure(items[i].Name(), refusal[i], std::nullopt);
       } else {
         try {
-          for (const std::string& note : ConvertFile(codec, items[i].input, items[i].output, s.kind, s.options))
-            notes.push_back(FormatFailure(items[i].input, note, std::nullopt));
+          for (const std::string& note : ConvertFiles(codec, items[i].inputs, items[i].output, s.kind, s.options))
+            notes.push_back(FormatFailure(items[i].Name(), note, std::nullopt));
         } catch (const ToolError& e) {
-          failure = FormatFailure(items[i].input, e.what(), e.Status());
+          failure = FormatFailure(items[i].Name(), e.what(), e.Status());
         } catch (const std::exception& e) {
-          failure = FormatFailure(items[i].input, e.what(), std::nullopt);
+          failure = FormatFailure(items[i].Name(), e.what(), std::nullopt);
         }
       }
       reporter.Done(failure.empty() ? nullptr : &failure, notes);

@@ -17,7 +17,12 @@
 namespace cals_tool {
 namespace {
 
+using Orbimatix::Kernel::FileStream;
 using Orbimatix::Kernel::FILEINFO;
+using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
+namespace file_mode = Orbimatix::Kernel::file_mode;
+namespace file_access = Orbimatix::Kernel::file_access;
+namespace file_share = Orbimatix::Kernel::file_share;
 
 SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
   SourceImage src;
@@ -32,17 +37,28 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
-SourceImage ReadThroughCodec(const ReadRequest& request) {
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
     throw ToolError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
-  const FILEINFO& identified = found.info;
-  FILEINFO info = identified;
+  KernelCodecsRedirects& redirects = found.redirects;
+  FILEINFO info = found.info;
   SourceImage src;
+  if (!found.note.empty()) src.notes.push_back(found.note);
+  {
+    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
+    if (!stream) throw SystemError("cannot open");
+    if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
+      Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
+      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)
+        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records);
+    }
+  }
+  const FILEINFO identified = info;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
-  const auto status = request.codec.Load(request.path, found.redirects, src.bitmap, info);
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
   if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");
@@ -51,22 +67,46 @@ SourceImage ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
-  if (!found.note.empty()) src.notes.push_back(found.note);
-  return src;
+  // The load decoded every line of it, so the file's G4 data is whole.
+  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
+      identified.Format == RowOf(FileKind::Cals1).hostFormat)
+    src.storedG4 = ReadFileFrom(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize);
+  return std::make_unique<SinglePage>(std::move(src));
 }
 
-SourceImage ReadPnmSource(const ReadRequest& request) {
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
   if (IsGzip(bytes)) bytes = Gunzip(bytes);
   if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return Settled(DecodePnm(bytes), request.options);
+  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
 }
 
-SourceImage ReadPngSource(const ReadRequest& request) {
-  return Settled(DecodePng(ReadWholeFile(request.path)), request.options);
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
 }
 
-SourceImage ReadTiffSource(const ReadRequest& request) { return Settled(DecodeTiff(request.path), request.options); }
+namespace {
+
+class TiffSource final : public PageSource {
+ public:
+  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  std::size_t Count() const override { return pages_.Count(); }
+  SourceImage Read(std::size_t index) override {
+    ConvertOptions options;
+    options.threshold = threshold_;
+    return Settled(pages_.Decode(index), options);
+  }
+
+ private:
+  TiffPages pages_;
+  std::optional<int> threshold_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
+  return std::make_unique<TiffSource>(request.path, request.options.threshold);
+}
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;
