@@ -9,22 +9,27 @@
 
 #include "gdal/cals_codec.h"
 #include "gdal/driver_formats.h"
+#include "gdal/header_metadata.h"
 #include "gdal/source_pixels.h"
 #include "gdal/vsi_redirects.h"
+#include "cals/cals_record_redirects.h"
 #include "host/orientation.h"
 #include "host/status.h"
 
 namespace cals_gdal {
 
-const char kCreationOptions[] =
+const char* CreationOptionList() {
+  static const std::string list = std::string(
     "<CreationOptionList>"
     "  <Option name='FORMAT' type='string-select' description='File format (default from the extension: .ct2 "
     "TYPE2, .g4t G4TILED, else TYPE1)'>"
     "    <Value>TYPE1</Value><Value>TYPE2</Value><Value>G4TILED</Value>"
     "  </Option>"
     "  <Option name='DPI' type='int' description='Resolution in dots per inch (default: the source&apos;s "
-    "TIFFTAG_XRESOLUTION, else 200); CALS headers store the nearest of 200, 240, 300, 400, 600, 1200'/>"
-    "</CreationOptionList>";
+    "TIFFTAG_XRESOLUTION, else 200); CALS headers store the nearest of 200, 240, 300, 400, 600, 1200'/>") +
+    RecordCreationOptions() + "</CreationOptionList>";
+  return list.c_str();
+}
 
 namespace {
 
@@ -94,6 +99,17 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
   if (!viewPerspective)
     return Fail(path, "the source's PIXEL_PATH and LINE_PROGRESSION name no CALS orientation");
 
+  K::Codecs::CalsRecordValues records;
+  if (format->hostFormat == K::formats::kBinaryG4) {
+    if (OptionsSetRecords(options))
+      CPLError(CE_Warning, CPLE_AppDefined, "%s: %s: the format has no header records; they are not written",
+               kDriverName, path);
+  } else {
+    std::string invalid;
+    records = RecordValuesForSave(*source, options, invalid);
+    if (!invalid.empty()) return Fail(path, invalid);
+  }
+
   GDALRasterBand& band = *source->GetRasterBand(1);
   const int width = band.GetXSize();
   const int height = band.GetYSize();
@@ -128,7 +144,8 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
   VsiRedirects redirects;
   K::Status status = K::status::kWriteFailed;
   try {
-    status = codec->Save(path, redirects.Table(), bitmap, format->hostFormat);
+    K::Codecs::KernelCodecsRedirects table = K::Codecs::WithCalsRecords(redirects.Table(), records);
+    status = codec->Save(path, table, bitmap, format->hostFormat);
   } catch (const std::exception& e) {
     VSIUnlink(path);
     return Fail(path, CPLSPrintf("saving failed: %s", e.what()));

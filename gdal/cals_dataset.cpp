@@ -8,6 +8,7 @@
 
 #include "gdal/cals_codec.h"
 #include "gdal/driver_formats.h"
+#include "gdal/header_metadata.h"
 #include "gdal/vsi_redirects.h"
 #include "gdal/vsi_stream.h"
 #include "host/orientation.h"
@@ -108,6 +109,12 @@ void CalsDataset::DescribeFile(GDALOpenInfo* openInfo) {
     const K::RorientAngles& angles = K::kRorientAngles[info_.ViewPerspective - 1];
     SetMetadataItem("PIXEL_PATH", CPLSPrintf("%d", angles.pelPath));
     SetMetadataItem("LINE_PROGRESSION", CPLSPrintf("%d", angles.lineProgression));
+  }
+  if (info_.Format == K::formats::kCalsType1 || info_.Format == K::formats::kCalsType2) {
+    VsiRedirects redirects;
+    auto stream = VsiStream::Borrow(openInfo->fpL);
+    DescribeHeaderRecords(*this, redirects.Table(), stream.get());
+    VSIFSeekL(openInfo->fpL, 0, SEEK_SET);
   }
   SetDescription(openInfo->pszFilename);
   TryLoadXML(openInfo->GetSiblingFiles());

@@ -15,7 +15,7 @@ extern "C" __attribute__((visibility("default"))) void GDALRegister_CALSG4() {
   driver->SetMetadataItem(GDAL_DMD_LONGNAME, "CALS Type 1, CALS Type 2 and binary-header G4 raster (CCITT G4)");
   driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, "cal cals ct1 ct2 g4t");
   driver->SetMetadataItem(GDAL_DMD_CREATIONDATATYPES, "Byte");
-  driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, kCreationOptions);
+  driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, CreationOptionList());
   driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
   driver->pfnIdentify = CalsDataset::Identify;
   driver->pfnOpen = CalsDataset::Open;

@@ -73,7 +73,7 @@ def with_record(header_bytes, record, text):
     """A copy of CALS bytes with record `record` (1-based) replaced by `text`, padded to 128 bytes."""
     data = bytearray(header_bytes)
     start = (record - 1) * 128
-    data[start:start + 128] = text.encode("ascii").ljust(128, b" ")
+    data[start:start + 128] = text.encode("latin-1").ljust(128, b" ")
     return bytes(data)
 
 

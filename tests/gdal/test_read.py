@@ -145,3 +145,28 @@ def test_a_file_over_http_through_vsicurl(samples, tmp_path):
         finally:
             server.shutdown()
     assert np.array_equal(black, reference_black(samples / "text300-tiled.ct2", tmp_path))
+
+
+def test_header_records_as_metadata_items(samples, tmp_path):
+    data = (samples / "text300-tiled.ct2").read_bytes()
+    for record, text in [(1, "srcdocid: AB-12 rev 3"), (4, "figid: Fig. 7"), (6, "doccls: SECRET"),
+                         (11, "notes: scanned\t1998 \x01\xe9")]:
+        data = with_record(data, record, text)
+    path = tmp_path / "records.ct2"
+    path.write_bytes(data)
+    dataset = open_ours(path)
+    items = {k: dataset.GetMetadataItem(k) for k in
+             ["SRCDOCID", "DSTDOCID", "TXTFILID", "FIGID", "SRCGPH", "DOCCLS", "NOTES"]}
+    assert items == {"SRCDOCID": "AB-12 rev 3", "DSTDOCID": "NONE", "TXTFILID": "NONE", "FIGID": "Fig. 7",
+                     "SRCGPH": "NONE", "DOCCLS": "SECRET", "NOTES": "scanned\\x091998 \\x01\\xE9"}
+    header = dataset.GetMetadata("CALS_HEADER")
+    assert header["RECORD_01"] == "srcdocid: AB-12 rev 3"
+    assert header["RECORD_07"] == "rtype: 2" and header["RECORD_08"] == "rorient: 000,270"
+    assert header["RECORD_09"] == "rpelcnt: 002592,003300" and header["RECORD_10"] == "rdensty: 0300"
+    assert sorted(header) == [f"RECORD_{i:02d}" for i in range(1, 12)]
+    # A bare Type 2 and the binary G4 raster have no text header.
+    bare = tmp_path / "bare.ct2"
+    bare.write_bytes(data[2048:])
+    for other in [bare, samples / "text200-binary.g4t"]:
+        described = open_ours(other)
+        assert described.GetMetadataItem("SRCDOCID") is None and not described.GetMetadata("CALS_HEADER")

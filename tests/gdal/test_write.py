@@ -156,3 +156,48 @@ def test_a_save_that_cannot_be_written_fails(tmp_path):
     source = mem_band(np.zeros((8, 8), np.uint8))
     with pytest.raises(RuntimeError, match="status -14"):
         driver().CreateCopy(str(tmp_path / "no" / "such" / "dir.cal"), source)
+
+
+RECORD_KEYS = ["SRCDOCID", "DSTDOCID", "TXTFILID", "FIGID", "SRCGPH", "DOCCLS", "NOTES"]
+
+
+@pytest.mark.parametrize("option,extension", FORMATS[:2])
+def test_header_records_from_options_and_carried_from_a_cals_source(tmp_path, option, extension):
+    source = mem_band(pattern(40, 64).astype(np.uint8), nbits=1)
+    first = tmp_path / f"first.{extension}"
+    driver().CreateCopy(str(first), source, options=["SRCDOCID=AB-12 rev 3", "NOTES=scanned 1998", "DOCCLS=SECRET"])
+    head = first.read_bytes()[:1408]
+    assert head[:128] == b"srcdocid: AB-12 rev 3".ljust(128)
+    assert head[640:768] == b"doccls: SECRET".ljust(128)
+    assert head[1280:1408] == b"notes: scanned 1998".ljust(128)
+    # CALS to CALS keeps them; an option replaces one.
+    second = tmp_path / f"second.{extension}"
+    copy = driver().CreateCopy(str(second), open_ours(first), options=["FIGID=Fig. 7"])
+    assert {k: copy.GetMetadataItem(k) for k in RECORD_KEYS} == {
+        "SRCDOCID": "AB-12 rev 3", "DSTDOCID": "NONE", "TXTFILID": "NONE", "FIGID": "Fig. 7", "SRCGPH": "NONE",
+        "DOCCLS": "SECRET", "NOTES": "scanned 1998"}
+    # And so does gdal_translate.
+    third = tmp_path / f"third.{extension}"
+    run("gdal_translate", "-q", "-if", DRIVER, "-of", DRIVER, second, third)
+    assert third.read_bytes()[:1408] == second.read_bytes()[:1408]
+
+
+def test_records_that_cannot_be_written(tmp_path):
+    source = mem_band(np.zeros((8, 8), np.uint8))
+    for value, message in [("", "empty"), (" leading", "begin"), ("x" * 130, "holds 121"), ("caf\u00e9", "ASCII")]:
+        out = tmp_path / "bad.cal"
+        with pytest.raises(RuntimeError, match=f"creation option FIGID is refused.*{message}"):
+            driver().CreateCopy(str(out), source, options=[f"FIGID={value}"])
+        assert not out.exists()
+    # A source item the header cannot hold is left out with a warning; the copy is made.
+    source.SetMetadataItem("NOTES", "tab\there")
+    messages = []
+    gdal.PushErrorHandler(lambda level, number, text: messages.append(text))
+    try:
+        copy = driver().CreateCopy(str(tmp_path / "carried.cal"), source)
+        g4 = driver().CreateCopy(str(tmp_path / "records.g4t"), source, options=["FIGID=Fig. 7"])
+    finally:
+        gdal.PopErrorHandler()
+    assert copy.GetMetadataItem("NOTES") == "NONE"
+    assert any("NOTES is not carried over" in m for m in messages)
+    assert g4 is not None and any("no header records" in m for m in messages)
