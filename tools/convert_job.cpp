@@ -1,5 +1,7 @@
-// The conversion pipeline: source by content, size checked and memory admitted, lines laid out by the target's rule, written.
+// The conversion pipeline: sources by content, sizes checked and memory admitted, pages laid out by the target's rule, written.
 #include "tools/convert_job.h"
+
+#include <algorithm>
 
 #include "host/status.h"
 #include "tools/orientation_ops.h"
@@ -8,78 +10,143 @@
 #include "tools/tool_error.h"
 
 namespace cals_tool {
-using Orbimatix::Kernel::BitmapHandle;
-
 namespace {
 
-// True when the target's rule turns lines stored in `viewPerspective` upright.
-bool TurnsUpright(const FileKindRow& target, int viewPerspective, const ConvertOptions& options) {
-  if (viewPerspective == 1) return false;
-  switch (target.orientation) {
-    case OrientationRule::KeepStored: return false;
-    case OrientationRule::Upright: return true;
-    case OrientationRule::UprightUnlessRaw: return !options.raw;
+using Orbimatix::Kernel::BitmapHandle;
+
+struct PageRef {
+  std::size_t source;
+  std::size_t page;
+};
+
+// The failure of input `index`, naming the input when there are several.
+ToolError Named(const std::vector<std::string>& inputs, std::size_t index, const ToolError& e) {
+  if (inputs.size() == 1) return e;
+  const std::string message = inputs[index] + ": " + e.what();
+  return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
+}
+
+// Runs `step` for input `index`; its failure is Named.
+template <typename Step>
+auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step step) {
+  try {
+    return step();
+  } catch (const ToolError& e) {
+    throw Named(inputs, index, e);
   }
-  return false;
+}
+
+// True when the target's rule turns lines stored in `view` upright.
+bool TurnsUpright(const FileKindRow& row, int view, const ConvertOptions& options) {
+  return view != 1 && (row.orientation == OrientationRule::Upright ||
+                       (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                       (row.orientation == OrientationRule::KeepStored && options.upright));
 }
 
 // Refuses, before any pixel is decoded, a source whose lines as the target
-// would hold them are larger than the target can state.
-void CheckTargetCanState(const FileKindRow& target, const SourceShape& shape, bool turned) {
+// would hold them are larger than the target can state; gives the pixel
+// memory its conversion holds at most: the reader's, or the stored and the
+// turned bitmap at once.
+std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape, const ConvertOptions& options) {
+  const bool turned = TurnsUpright(row, shape.viewPerspective, options);
   // ViewPerspectives 5 to 8 store columns: upright, width and height swap.
   const bool swaps = turned && shape.viewPerspective >= 5;
   const std::int64_t w = swaps ? shape.height : shape.width, h = swaps ? shape.width : shape.height;
-  if (w > target.maxWidth || h > target.maxHeight)
-    throw ToolError(std::to_string(w) + " x " + std::to_string(h) + " pixels is more than " +
-                        std::string(target.title) + " can state (" + std::to_string(target.maxWidth) + " x " +
-                        std::to_string(target.maxHeight) + ")",
+  if (w > row.maxWidth || h > row.maxHeight)
+    throw ToolError(std::to_string(w) + " x " + std::to_string(h) + " pixels is more than " + std::string(row.title) +
+                        " can state (" + std::to_string(row.maxWidth) + " x " + std::to_string(row.maxHeight) + ")",
                     Orbimatix::Kernel::status::kImageTooLargeForFormat);
+  const std::uint64_t bitmap = static_cast<std::uint64_t>(BitmapHandle::RowBytes(shape.width, 1)) *
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(shape.height, 0));
+  return std::max(shape.readingBytes, turned ? 2 * bitmap : bitmap);
+}
+
+// Lays out one page and adds it; the notes of its reading and writing go to `notes`.
+void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
+               std::vector<std::string>& notes) {
+  notes.insert(notes.end(), image.notes.begin(), image.notes.end());
+  BitmapHandle bitmap = std::move(image.bitmap);
+  if (options.dpi) {
+    bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
+    // The codec's formats always state a resolution; the tool's own kinds
+    // simply record none.
+    bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
+    notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
+  }
+  int view = image.viewPerspective;
+  int tiffOrientation = 1;
+  const bool turn = TurnsUpright(row, view, options);
+  if (turn) {
+    bitmap = UprightFromView(std::move(bitmap), view);
+    view = 1;
+  } else if (row.orientation == OrientationRule::UprightUnlessRaw) {
+    tiffOrientation = TiffFromView(view);
+  }
+  bitmap.ViewPerspective = view;
+  static const std::vector<std::uint8_t> kNoG4;
+  Orbimatix::Kernel::Codecs::CalsRecordValues records = image.records;
+  records.Overlay(options.set);
+  LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
+  writer.Add(page);
 }
 
 }  // namespace
 
-SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options) {
-  return ReaderFor(path).read(ReadRequest{codec, path, options});
-}
-
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options) {
-  RefuseSameFile(input, output);
-  const FileKindRow& reader = ReaderFor(input);
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options) {
+  for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
-  const ReadRequest request{codec, input, options};
-  const SourceShape shape = reader.probe(request);
-  const bool turned = TurnsUpright(row, shape.viewPerspective, options);
-  CheckTargetCanState(row, shape, turned);
-  // Turning holds the stored and the turned bitmap at once.
-  const std::uint64_t bitmapBytes = static_cast<std::uint64_t>(BitmapHandle::RowBytes(shape.width, 1)) *
-                                    static_cast<std::uint64_t>(shape.height);
-  const PixelAdmission admitted(std::max(shape.readingBytes, turned ? 2 * bitmapBytes : bitmapBytes));
 
-  SourceImage src = reader.read(request);
-  BitmapHandle bitmap = std::move(src.bitmap);
-  if (options.dpi) bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  // Every source's size is checked against the target, and the pixel memory
+  // of all of them (single pages are read whole up front) admitted, before
+  // any is decoded.
+  std::uint64_t pixelNeed = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    pixelNeed += ForInput(inputs, i, [&] {
+      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4};
+      return CheckedPixelNeed(row, ReaderFor(inputs[i]).probe(request), options);
+    });
+  const PixelAdmission admitted(pixelNeed);
 
-  int tiffOrientation = 1;
-  switch (row.orientation) {
-    case OrientationRule::KeepStored:
-      bitmap.ViewPerspective = src.viewPerspective;
-      break;
-    case OrientationRule::Upright:
-      if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      break;
-    case OrientationRule::UprightUnlessRaw:
-      if (options.raw) {
-        tiffOrientation = TiffFromView(src.viewPerspective);
-      } else if (src.viewPerspective != 1) {
-        bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      }
-      break;
+  // Every source is opened and counted before the output is created.
+  std::vector<std::unique_ptr<PageSource>> sources;
+  std::vector<PageRef> pages;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    sources.push_back(ForInput(inputs, i, [&] {
+      return ReaderFor(inputs[i]).read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4});
+    }));
+    const std::size_t count = sources.back()->Count();
+    if (options.page) {
+      if (*options.page > count)
+        throw Named(inputs, i,
+                    ToolError("--page " + std::to_string(*options.page) + ": the file has " + std::to_string(count) +
+                              (count == 1 ? " page" : " pages")));
+      pages.push_back({i, *options.page - 1});
+    } else {
+      for (std::size_t p = 0; p < count; ++p) pages.push_back({i, p});
+    }
+  }
+  if (!row.multiPage && pages.size() > 1) {
+    if (inputs.size() > 1)
+      throw ToolError(std::string(row.title) + " holds one image: several inputs need a PDF or TIFF output");
+    throw ToolError("the file has " + std::to_string(pages.size()) + " pages and " + std::string(row.title) +
+                    " holds one image: pick one with --page N (1 to " + std::to_string(pages.size()) +
+                    "), or convert to PDF or TIFF, which take every page");
   }
 
   PendingOutput out(output);
-  row.write(WriteRequest{row, codec, bitmap, tiffOrientation, out, output});
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  std::vector<std::string> notes;
+  for (const PageRef& ref : pages)
+    ForInput(inputs, ref.source, [&] {
+      std::vector<std::string> pageNotes;
+      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
+      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+    });
+  writer->Finish();
   out.Commit();
+  return notes;
 }
 
 }  // namespace cals_tool

@@ -1,13 +1,53 @@
-// The gzip magic, and writing with every short count checked.
+// Reading files or parts of them, the gzip magic, writing with every short count checked.
 #include "tools/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "tools/tool_error.h"
 
 namespace cals_tool {
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadFileRange(path, 0, SIZE_MAX); }
+std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset) {
+  return ReadFileRange(path, offset, SIZE_MAX);
+}
+std::vector<std::uint8_t> ReadFilePrefix(const std::string& path, std::size_t limit) {
+  return ReadFileRange(path, 0, limit);
+}
+
+std::vector<std::uint8_t> ReadFileRange(const std::string& path, std::size_t offset, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SystemError("cannot open");
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(offset))
+    bytes.reserve(std::min(limit, static_cast<std::size_t>(st.st_size) - offset));
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ToolError e = SystemError("cannot read");
+    ::close(fd);
+    throw e;
+  }
+  std::uint8_t chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ToolError e = SystemError("cannot read");
+      ::close(fd);
+      throw e;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return bytes;
+}
 
 bool IsGzip(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
 

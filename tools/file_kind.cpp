@@ -22,23 +22,25 @@ using R = OrientationRule;
 // writer's kCalsMaxDimension; Type 2's 196 x 196 tiles stay within its tile
 // count); the binary G4 header a width of 1 to 8191 whole bytes less the
 // last byte's padding, 65528 pixels, and 65535 lines; PNG 2^31 - 1; PBM and
-// TIFF hold any size a bitmap can have.
+// TIFF any size a bitmap can have.
 constexpr std::int64_t kAnySize = INT32_MAX;
 constexpr std::int64_t kCalsSide = Orbimatix::Kernel::Codecs::kCalsMaxDimension;
 
 constexpr FileKindRow kKinds[] = {
-    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, nullptr,
-     ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, kCalsSide, kCalsSide},
-    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, nullptr,
-     ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, kCalsSide, kCalsSide},
-    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster",
-     R::Upright, nullptr, ProbeThroughCodec, ReadThroughCodec, WriteThroughCodec, 65528, 65535},
-    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, IsPnmHead, ProbePnmSource, ReadPnmSource,
-     WritePbmTarget, kAnySize, kAnySize},
-    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, IsPngHead, ProbePngSource, ReadPngSource,
-     WritePngTarget, INT32_MAX, INT32_MAX},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, IsTiffHead, ProbeTiffSource,
-     ReadTiffSource, WriteTiffTarget, kAnySize, kAnySize},
+    // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
+    // sniff, probe, reader, writer, largest width and height
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, false, false,
+     nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, false, false, nullptr,
+     ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster", R::Upright, false,
+     false, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ProbePnmSource,
+     ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ProbePngSource,
+     ReadPngSource, OpenPngTarget, INT32_MAX, INT32_MAX},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+     ProbeTiffSource, ReadTiffSource, OpenTiffTarget, kAnySize, kAnySize},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.
@@ -101,6 +103,13 @@ std::string HostFormatTitle(std::int32_t hostFormat) {
 
 std::string FormatNameList() {
   return Listed([](const FileKindRow& r) { return r.name; }, ", ");
+}
+
+std::string MultiPageKindList() {
+  std::string out;
+  for (const FileKindRow& row : kKinds)
+    if (row.multiPage) out += (out.empty() ? "" : " or ") + std::string(row.name);
+  return out;
 }
 
 std::string ReadableFamilies() {

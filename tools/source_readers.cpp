@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/stream.h"
+#include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
@@ -39,17 +40,12 @@ std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t 
          static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
-FILEINFO Identified(const ReadRequest& request, KernelCodecsRedirects& redirects) {
-  FILEINFO info;
-  auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-  if (!stream) throw SystemError("cannot open");
-  const auto status = request.codec.Info(stream.get(), redirects, info);
-  if (status != 1) {
-    if (status == Orbimatix::Kernel::status::kNotThisFormat)
-      throw ToolError("not a " + ReadableFamilies() + " file", status);
-    throw StatusError(status);
-  }
-  return info;
+SourceShape TiffPageShape(const TiffHeader& h) {
+  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
+  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
+  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
+  if (h.bilevel && h.orientation != 1) shape.readingBytes *= 2;  // stored and turned at once
+  return shape;
 }
 
 bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
@@ -58,9 +54,57 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  KernelCodecsRedirects& redirects = found.redirects;
+  FILEINFO info = found.info;
+  SourceImage src;
+  if (!found.note.empty()) src.notes.push_back(found.note);
+  {
+    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
+    if (!stream) throw SystemError("cannot open");
+    if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
+      Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
+      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)
+        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records);
+    }
+  }
+  const FILEINFO identified = info;
+  // 0 shows whether the coder set the orientation of what it delivered.
+  src.bitmap.ViewPerspective = 0;
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
+  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
+    throw ToolError("the codec reported success but delivered no 1-bit pixels");
+  const int vp = src.bitmap.ViewPerspective;
+  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
+  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
+  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
+  ClearRowPadding(src.bitmap);
+  // The load decoded every line of it, so the file's G4 data is whole.
+  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
+      identified.Format == RowOf(FileKind::Cals1).hostFormat)
+    src.storedG4 = ReadFileFrom(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize);
+  return std::make_unique<SinglePage>(std::move(src));
+}
+
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold)));
+}
+
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold)));
+}
+
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  const FILEINFO info = Identified(request, redirects);
+  const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  const FILEINFO& info = found.info;
   if (info.Width < 1 || info.Height < 1)
     throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
                     std::to_string(info.Height) + ")");
@@ -78,43 +122,34 @@ SourceShape ProbePngSource(const ReadRequest& request) {
 }
 
 SourceShape ProbeTiffSource(const ReadRequest& request) {
-  const TiffHeader h = ReadTiffHeader(request.path);
-  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
-  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
-  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
-  if (h.bilevel && h.orientation != 1) shape.readingBytes *= 2;  // stored and turned at once
-  return shape;
+  TiffPages pages(request.path);
+  SourceShape largest;
+  for (std::size_t p = 0; p < pages.Count(); ++p) {
+    const SourceShape page = TiffPageShape(pages.Header(p));
+    largest.width = std::max(largest.width, page.width);
+    largest.height = std::max(largest.height, page.height);
+    largest.readingBytes = std::max(largest.readingBytes, page.readingBytes);
+  }
+  return largest;
 }
 
-SourceImage ReadThroughCodec(const ReadRequest& request) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  const FILEINFO identified = Identified(request, redirects);
-  FILEINFO info = identified;
-  SourceImage src;
-  // 0 shows whether the coder set the orientation of what it delivered.
-  src.bitmap.ViewPerspective = 0;
-  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
-    throw ToolError("the codec reported success but delivered no 1-bit pixels");
-  const int vp = src.bitmap.ViewPerspective;
-  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
-  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
-  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
-  ClearRowPadding(src.bitmap);
-  return src;
-}
+namespace {
 
-SourceImage ReadPnmSource(const ReadRequest& request) {
-  return Settled(DecodePnm(request.path, request.options.threshold));
-}
+class TiffSource final : public PageSource {
+ public:
+  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  std::size_t Count() const override { return pages_.Count(); }
+  SourceImage Read(std::size_t index) override { return Settled(pages_.Decode(index, threshold_)); }
 
-SourceImage ReadPngSource(const ReadRequest& request) {
-  return Settled(DecodePng(request.path, request.options.threshold));
-}
+ private:
+  TiffPages pages_;
+  std::optional<int> threshold_;
+};
 
-SourceImage ReadTiffSource(const ReadRequest& request) {
-  return Settled(DecodeTiff(request.path, request.options.threshold));
+}  // namespace
+
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
+  return std::make_unique<TiffSource>(request.path, request.options.threshold);
 }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {

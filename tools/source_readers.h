@@ -8,15 +8,24 @@
 
 namespace cals_tool {
 
-// fltInfo, then fltLoad: rows in stored order with the file's ViewPerspective.
-SourceImage ReadThroughCodec(const ReadRequest& request);
-// PBM, PGM, PPM, gzip'd or not; PNG; TIFF. Upright (ViewPerspective 1),
-// binarised by the request's threshold when not bilevel.
-SourceImage ReadPnmSource(const ReadRequest& request);
-SourceImage ReadPngSource(const ReadRequest& request);
-SourceImage ReadTiffSource(const ReadRequest& request);
+// fltInfo, then fltLoad: one page, rows in stored order with the file's
+// ViewPerspective; with a text header its records, and for Type 1 the G4
+// data when the request asks for it.
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request);
+// PBM, PGM, PPM, gzip'd or not; PNG; TIFF (every page). Upright
+// (ViewPerspective 1), binarised by the request's threshold when not bilevel.
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request);
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request);
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request);
 
 // The shapes from the headers alone: fltInfo for the codec's formats.
+SourceShape ProbeThroughCodec(const ReadRequest& request);
+SourceShape ProbePnmSource(const ReadRequest& request);
+SourceShape ProbePngSource(const ReadRequest& request);
+SourceShape ProbeTiffSource(const ReadRequest& request);
+
+// The shapes from the headers alone (fltInfo for the codec's formats); for a
+// file of several pages, the largest width, height and reading memory.
 SourceShape ProbeThroughCodec(const ReadRequest& request);
 SourceShape ProbePnmSource(const ReadRequest& request);
 SourceShape ProbePngSource(const ReadRequest& request);

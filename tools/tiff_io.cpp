@@ -41,11 +41,6 @@ ToolError TiffError(const std::string& what) {
   return ToolError(t_lastError.empty() ? what : what + " (" + t_lastError + ")");
 }
 
-struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
 std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
   float res = 0;
   std::uint16_t unit = RESUNIT_INCH;
@@ -56,56 +51,63 @@ std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
   return static_cast<std::int32_t>(std::lround(res));
 }
 
-TiffPtr OpenTiff(const std::string& path, TiffHeader& header) {
-  InstallHandlers();
-  t_lastError.clear();
-  TiffPtr tif(TIFFOpen(path.c_str(), "r"));
-  if (!tif) throw TiffError("cannot read TIFF");
-  std::uint32_t w = 0, h = 0;
-  std::uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, orientation = ORIENTATION_TOPLEFT;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
-  CheckLargestSide(w, h, "TIFF");
-  if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
-  header.width = w;
-  header.height = h;
-  header.orientation = orientation;
-  header.minIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
-  header.bilevel = bps == 1 && spp == 1 &&
-                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) &&
-                   !TIFFIsTiled(tif.get());
-  header.kind = header.bilevel ? "bilevel TIFF" : std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
-  return tif;
-}
-
 }  // namespace
 
-TiffHeader ReadTiffHeader(const std::string& path) {
+void CloseTiff(TIFF* tif) {
+  if (tif != nullptr) TIFFClose(tif);
+}
+
+TiffPages::TiffPages(const std::string& path) : tif_(nullptr, CloseTiff) {
+  InstallHandlers();
+  t_lastError.clear();
+  tif_.reset(TIFFOpen(path.c_str(), "r"));
+  if (!tif_) throw TiffError("cannot read TIFF");
+  count_ = TIFFNumberOfDirectories(tif_.get());
+  if (count_ == 0) throw TiffError("TIFF without an image");
+}
+
+TiffPages::~TiffPages() = default;
+
+TiffHeader TiffPages::Header(std::size_t page) {
+  t_lastError.clear();
+  if (page >= count_ || TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) != 1)
+    throw TiffError("cannot read TIFF page " + std::to_string(page + 1));
+  TIFF* const tif = tif_.get();
+  std::uint32_t w = 0, h = 0;
+  std::uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  CheckLargestSide(w, h, "TIFF");
   TiffHeader header;
-  OpenTiff(path, header);
+  header.width = w;
+  header.height = h;
+  header.orientation = orientation >= 1 && orientation <= 8 ? orientation : ORIENTATION_TOPLEFT;
+  header.minIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
+  header.bilevel = bps == 1 && spp == 1 &&
+                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && !TIFFIsTiled(tif);
+  header.kind = header.bilevel ? "bilevel TIFF" : std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
   return header;
 }
 
-DecodedImage DecodeTiff(const std::string& path, std::optional<int> threshold) {
-  TiffHeader header;
-  TiffPtr tif = OpenTiff(path, header);
+DecodedImage TiffPages::Decode(std::size_t page, std::optional<int> threshold) {
+  const TiffHeader header = Header(page);
+  TIFF* const tif = tif_.get();
   const auto w = static_cast<std::int32_t>(header.width), h = static_cast<std::int32_t>(header.height);
   DecodedImage out;
   out.kind = header.kind;
-  out.xDpi = DpiOf(tif.get(), TIFFTAG_XRESOLUTION);
-  out.yDpi = DpiOf(tif.get(), TIFFTAG_YRESOLUTION);
+  out.xDpi = DpiOf(tif, TIFFTAG_XRESOLUTION);
+  out.yDpi = DpiOf(tif, TIFFTAG_YRESOLUTION);
   if (header.bilevel) {
     BitmapHandle b = AllocateBitmap(w, h);
-    const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
     const std::size_t rowBytes = PackedRowBytes(w);
     for (std::int32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif.get(), line.data(), static_cast<std::uint32_t>(y), 0) < 0)
-        throw TiffError("damaged TIFF data");
+      if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) throw TiffError("damaged TIFF data");
       std::uint8_t* row = b.Row(y);
       std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
       if (header.minIsBlack) InvertBytes(row, rowBytes);
@@ -121,34 +123,41 @@ DecodedImage DecodeTiff(const std::string& path, std::optional<int> threshold) {
   BitmapHandle rgba;
   const auto status = rgba.Allocate(w, h, 32);
   if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  if (TIFFReadRGBAImageOriented(tif.get(), header.width, header.height, reinterpret_cast<std::uint32_t*>(rgba.Pixels()),
-                                ORIENTATION_TOPLEFT, 0) != 1)
+  if (TIFFReadRGBAImageOriented(tif, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                reinterpret_cast<std::uint32_t*>(rgba.Pixels()), ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
   BitmapHandle b = AllocateBitmap(w, h);
   const GrayToBits binarise(threshold, out.kind);
   std::vector<std::uint8_t> gray(static_cast<std::size_t>(w));
   for (std::int32_t y = 0; y < h; ++y) {
     const auto* p = reinterpret_cast<const std::uint32_t*>(rgba.Row(y));
-    for (std::int32_t x = 0; x < w; ++x) gray[static_cast<std::size_t>(x)] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
+    for (std::int32_t x = 0; x < w; ++x)
+      gray[static_cast<std::size_t>(x)] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
     binarise.Row(gray.data(), w, b.Row(y));
   }
   out.bitmap = std::move(b);
   return out;
 }
 
-void WriteTiffG4(int fd, const BitmapHandle& b, int orientation, const std::string& path) {
+TiffG4Writer::TiffG4Writer(int fd, const std::string& path) : tif_(nullptr, CloseTiff), path_(path) {
   InstallHandlers();
   t_lastError.clear();
   // libtiff closes the descriptor it is given; the caller keeps `fd` for
   // the final fsync.
   const int own = ::dup(fd);
   if (own < 0) throw SystemError("cannot write " + path);
-  TiffPtr tif(TIFFFdOpen(own, path.c_str(), "w"));
-  if (!tif) {
+  tif_.reset(TIFFFdOpen(own, path.c_str(), "w"));
+  if (!tif_) {
     ::close(own);
     throw TiffError("cannot write TIFF " + path);
   }
-  TIFF* t = tif.get();
+}
+
+TiffG4Writer::~TiffG4Writer() = default;
+
+void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPageText& text) {
+  t_lastError.clear();
+  TIFF* const t = tif_.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(b.Width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(b.Height));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -164,15 +173,23 @@ void WriteTiffG4(int fd, const BitmapHandle& b, int orientation, const std::stri
     TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(b.YResolution > 0 ? b.YResolution : b.XResolution));
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
+  if (!text.documentName.empty()) TIFFSetField(t, TIFFTAG_DOCUMENTNAME, text.documentName.c_str());
+  if (!text.pageName.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, text.pageName.c_str());
+  if (!text.imageDescription.empty()) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, text.imageDescription.c_str());
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   const std::size_t rowBytes = PackedRowBytes(b.Width);
   std::vector<std::uint8_t> line(rowBytes);
   for (std::int32_t y = 0; y < b.Height; ++y) {
     std::memcpy(line.data(), b.Row(y), rowBytes);
     line[rowBytes - 1] &= LastByteMask(b.Width);
     if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) != 1)
-      throw TiffError("cannot write TIFF " + path);
+      throw TiffError("cannot write TIFF " + path_);
   }
-  if (TIFFFlush(t) != 1) throw TiffError("cannot write TIFF " + path);
+  if (TIFFWriteDirectory(t) != 1) throw TiffError("cannot write TIFF " + path_);
+}
+
+void TiffG4Writer::Finish() {
+  if (TIFFFlush(tif_.get()) != 1) throw TiffError("cannot write TIFF " + path_);
 }
 
 }  // namespace cals_tool

@@ -111,7 +111,7 @@ TEST_F(MemoryBounds, ASizeIsCheckedAgainstTheBudgetAndTheTargetBeforeDecoding) {
     const std::string in = work + "/" + c.name;
     WriteFile(in, c.bytes);
     try {
-      cals_tool::ConvertFile(*codec, in, work + "/out", c.target, {});
+      cals_tool::ConvertFiles(*codec, {in}, work + "/out", c.target, {});
       ADD_FAILURE() << "converted";
     } catch (const cals_tool::ToolError& e) {
       EXPECT_EQ(e.Status(), c.status) << e.what();
@@ -166,9 +166,9 @@ TEST_F(MemoryBounds, ABatchSharesTheBudgetAndFailsOnlyWhatCannotFitAlone) {
   for (int i = 0; i < 8; ++i) {
     const std::string copy = work + "/p" + std::to_string(i) + ".cal";
     fs::copy_file(page, copy);
-    items.push_back({copy, work + "/p" + std::to_string(i) + ".pbm"});
+    items.push_back({{copy}, work + "/p" + std::to_string(i) + ".pbm"});
   }
-  items.push_back({work + "/big.pbm", work + "/big.png"});
+  items.push_back({{work + "/big.pbm"}, work + "/big.png"});
   const ScopedPixelLimit limit(2u << 20);  // two pages at a time
   cals_tool::BatchSettings settings;
   settings.kind = cals_tool::FileKind::Pbm;
