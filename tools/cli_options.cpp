@@ -24,6 +24,7 @@ const std::string& UsageText() {
     "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
     "                  their orientation) instead of turning the image upright\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --pdfa          PDF output with the PDF/A-2b structure (XMP, ID, sRGB output intent)\n"
     "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
     "                  output of a multi-page input needs it\n"
     "  --set KEY=VALUE write this CALS header record (CALS, TIFF and PDF outputs); KEY is\n"
@@ -101,6 +102,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--pdfa" && convert) {
+      cl.convert.pdfa = true;
     } else if (arg == "--page" && convert) {
       cl.convert.page = static_cast<std::size_t>(Number(arg, value(), 1, 1000000));
     } else if (arg == "--set" && convert) {

@@ -87,7 +87,7 @@ void ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inpu
   }
 
   PendingOutput out(output);
-  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] { WritePage(*writer, row, sources[ref.source]->Read(ref.page), options); });
   writer->Finish();

@@ -9,6 +9,7 @@
 #include "host/bitmap.h"
 #include "tools/codec_module.h"
 #include "tools/pending_output.h"
+#include "tools/source_image.h"
 
 namespace cals_tool {
 
@@ -34,6 +35,7 @@ class PageWriter {
 struct OpenRequest {
   const FileKindRow& kind;  // the row being written
   const CodecModule& codec;
+  const ConvertOptions& options;
   PendingOutput& out;
   const std::string& path;  // the final name, for messages
 };

@@ -15,6 +15,7 @@ namespace cals_tool {
 struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
+  bool pdfa = false;             // PDF output with the PDF/A-2b structure
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
