@@ -31,8 +31,8 @@ LOADINFO LoadInfoFor(const BinaryG4Header& header, std::uint32_t tiles) {
 FAXTILEINFO TileInfoFor(std::uint32_t tiles, BinaryG4TileTables& tables) {
   FAXTILEINFO info;
   info.uTiles = tiles;
-  info.uWidth = kBinaryG4TileSide;
-  info.uHeight = kBinaryG4TileSide;
+  info.uWidth = kFaxTileSide;
+  info.uHeight = kFaxTileSide;
   info.pOffsets = tables.offsets.empty() ? nullptr : tables.offsets.data();
   info.pSizes = tables.sizes.data();
   return info;
@@ -50,9 +50,7 @@ Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Strea
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  return BridgeLoadTiledFax(&pDispatch, fd, &loadInfo, &tileInfo, pDispatch.pFileInfo, pDispatch.pBitmap,
-                            pDispatch.pfnCallback, pDispatch.pBitmap->BitsPerPixel, pDispatch.pUserData,
-                            &tables.negative);
+  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, fd, loadInfo, &tileInfo, &tables.negative));
 }
 
 namespace {
@@ -78,9 +76,7 @@ Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* fd) {
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  result = BridgeSaveTiledFax(&pDispatch, fd, pDispatch.pBitmap, &tileInfo, &tables.negative, 0, pDispatch.nBits,
-                              pDispatch.nFormat, pDispatch.uFlags, pDispatch.pfnCallback, pDispatch.pUserData,
-                              nullptr, 0);
+  result = BridgeSaveTiledFax(FaxSaveFor(pDispatch, fd, *pDispatch.pBitmap, &tileInfo, &tables.negative));
   if (result < status::kSuccess) return result;
 
   // The stream is left at the end of the directory, not at the end of the file.

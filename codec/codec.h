@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "host/default_codec.h"
+#include "host/fax_coder_contract.h"
 #include "host/records.h"
 #include "host/status.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
 class Codec;
+struct CodecFormat;
 
 // A save routine bound to one Codec: Invoke(pDispatch, stream) -> status.
 class CALSSAVEPROC {
@@ -41,25 +43,16 @@ class Codec : public DefaultCodec {
   std::int32_t fltSave(Object* pDispatch) override;
 
   // Forwarded to the fax coder module's operations of the same name (-357
-  // when there is none).
-  static std::int32_t K_LoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO* pFileInfo,
-                                   BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel,
-                                   Object* lpUserData);
-  static std::int32_t K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo,
-                                     FAXTILEINFO* pTileInfo, FILEINFO* pFileInfo, BitmapHandle* pBitmap,
-                                     FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel, Object* lpUserData,
-                                     ByteArray* pNegCompression);
-  static std::int32_t K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
-                                   std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
-                                   FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
-                                   std::uint32_t uEngFlags, CREATEICONCALLBACK* pfnIconCB, Object* pIconData);
-  static std::int32_t K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
-                                     FAXTILEINFO* pTileInfo, ByteArray* pNegCompression, std::uint32_t uDummyBytes,
-                                     std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
-                                     FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
-                                     std::uint32_t uEngFlags);
+  // when there is none); their parameters are in host/fax_coder_contract.h.
+  static K_LoadRawFaxSignature K_LoadRawFax;
+  static K_LoadTiledFaxSignature K_LoadTiledFax;
+  static K_SaveRawFaxSignature K_SaveRawFax;
+  static K_SaveTiledFaxSignature K_SaveTiledFax;
 
  private:
+  // The format table names the save routines.
+  friend const CodecFormat* FindCodecFormat(std::int32_t id);
+
   std::int32_t SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd);
   std::int32_t SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd);
   std::int32_t SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* fd);

@@ -1,6 +1,7 @@
-// The CALS codec module's one exported entry: the class "Orbimatix.Kernel.Codecs.Codec" and its methods.
+// The CALS codec module's one exported entry: the codec class, its entry points and the four fax coder operations.
 #include "codec/codec.h"
-#include "faxbridge/fax_bridge.h"
+#include "host/codec_locator.h"
+#include "host/fax_coder_contract.h"
 #include "host/module_api.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -11,10 +12,10 @@ constexpr MethodDescriptor kMethods[] = {
     {"fltInfo", &Thunk<&Codec::fltInfo>::Call},
     {"fltLoad", &Thunk<&Codec::fltLoad>::Call},
     {"fltSave", &Thunk<&Codec::fltSave>::Call},
-    {"K_LoadRawFax", &Thunk<&Codec::K_LoadRawFax>::Call},
-    {"K_LoadTiledFax", &Thunk<&Codec::K_LoadTiledFax>::Call},
-    {"K_SaveRawFax", &Thunk<&Codec::K_SaveRawFax>::Call},
-    {"K_SaveTiledFax", &Thunk<&Codec::K_SaveTiledFax>::Call},
+    FaxMethod<K_LoadRawFaxSignature, &Codec::K_LoadRawFax>(),
+    FaxMethod<K_LoadTiledFaxSignature, &Codec::K_LoadTiledFax>(),
+    FaxMethod<K_SaveRawFaxSignature, &Codec::K_SaveRawFax>(),
+    FaxMethod<K_SaveTiledFaxSignature, &Codec::K_SaveTiledFax>(),
 };
 
 constexpr ClassDescriptor kClasses[] = {

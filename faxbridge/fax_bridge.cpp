@@ -1,60 +1,77 @@
 // The four K_ operations: one argument list per call, a fresh coder instance, the result unchanged.
 #include "faxbridge/fax_bridge.h"
 
+#include "host/fax_coder_contract.h"
+
 namespace Orbimatix::Kernel::Codecs {
 
 namespace {
-using Runtime::Arg;
-using Runtime::ArgList;
-
-std::int32_t Forward(const char* method, ArgList& args) {
+template <class Signature>
+std::int32_t Forward(Runtime::ArgList& args) {
   std::shared_ptr<Runtime::Instance> coder = FaxCoderLocator();
   if (!coder) return status::kFaxCoderMissing;
-  return Runtime::Invoke(*coder, method, args);
+  return Runtime::Invoke(*coder, FaxOperation<Signature>::kName, args);
 }
 }  // namespace
 
-std::int32_t BridgeLoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO* pFileInfo,
-                              BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel,
-                              Object* lpUserData) {
-  ArgList args{Arg::Ref(pDispatch), Arg::Ref(fd),       Arg::Ref(pLoadInfo),        Arg::Ref(pFileInfo),
-               Arg::Ref(pBitmap),   Arg::Ref(pFunction), Arg::Int32(nBitsPerPixel), Arg::Ref(lpUserData)};
-  return Forward("K_LoadRawFax", args);
+FaxLoad FaxLoadFor(LOADDISPATCH& dispatch, Stream* fd, LOADINFO& loadInfo, FAXTILEINFO* tileInfo, ByteArray* negative) {
+  return {.pDispatch = &dispatch,
+          .fd = fd,
+          .pLoadInfo = &loadInfo,
+          .pFileInfo = dispatch.pFileInfo,
+          .pBitmap = dispatch.pBitmap,
+          .pFunction = dispatch.pfnCallback,
+          .nBitsPerPixel = dispatch.pBitmap->BitsPerPixel,
+          .lpUserData = dispatch.pUserData,
+          .pTileInfo = tileInfo,
+          .pNegCompression = negative};
 }
 
-std::int32_t BridgeLoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FAXTILEINFO* pTileInfo,
-                                FILEINFO* pFileInfo, BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction,
-                                std::int32_t nBitsPerPixel, Object* lpUserData, ByteArray* pNegCompression) {
-  ArgList args{Arg::Ref(pDispatch), Arg::Ref(fd),        Arg::Ref(pLoadInfo),        Arg::Ref(pTileInfo),
-               Arg::Ref(pFileInfo), Arg::Ref(pBitmap),   Arg::Ref(pFunction),        Arg::Int32(nBitsPerPixel),
-               Arg::Ref(lpUserData), Arg::Ref(pNegCompression)};
-  return Forward("K_LoadTiledFax", args);
+FaxSave FaxSaveFor(SAVEDISPATCH& dispatch, Stream* fd, BitmapHandle& bitmap, FAXTILEINFO* tileInfo, ByteArray* negative,
+                   std::uint32_t dummyBytes) {
+  return {.pDispatch = &dispatch,
+          .fd = fd,
+          .pBitmap = &bitmap,
+          .nBitsPerPixel = dispatch.nBits,
+          .nFormat = dispatch.nFormat,
+          .uFlags = dispatch.uFlags,
+          .pFunction = dispatch.pfnCallback,
+          .lpUserData = dispatch.pUserData,
+          .pTileInfo = tileInfo,
+          .pNegCompression = negative,
+          .uDummyBytes = dummyBytes};
 }
 
-std::int32_t BridgeSaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap, std::int32_t nBitsPerPixel,
-                              std::int32_t nFormat, std::uint32_t uFlags, FILESAVECALLBACK* pFunction,
-                              Object* lpUserData, std::uint32_t* pSize, std::uint32_t uEngFlags,
-                              CREATEICONCALLBACK* pfnIconCB, Object* pIconData) {
-  UInt32Array size(1, 0);
-  ArgList args{Arg::Ref(pDispatch),  Arg::Ref(fd),          Arg::Ref(pBitmap),    Arg::Int32(nBitsPerPixel),
-               Arg::Int32(nFormat),  Arg::UInt32(uFlags),   Arg::Ref(pFunction),  Arg::Ref(lpUserData),
-               Arg::Ref(&size),      Arg::UInt32(uEngFlags), Arg::Ref(pfnIconCB), Arg::Ref(pIconData)};
-  const std::int32_t result = Forward("K_SaveRawFax", args);
-  if (pSize != nullptr) *pSize = size.empty() ? 0 : size[0];
+std::int32_t BridgeLoadRawFax(const FaxLoad& r) {
+  Runtime::ArgList args = FaxArguments<K_LoadRawFaxSignature>::Of(
+      r.pDispatch, r.fd, r.pLoadInfo, r.pFileInfo, r.pBitmap, r.pFunction, r.nBitsPerPixel, r.lpUserData);
+  return Forward<K_LoadRawFaxSignature>(args);
+}
+
+std::int32_t BridgeLoadTiledFax(const FaxLoad& r) {
+  Runtime::ArgList args =
+      FaxArguments<K_LoadTiledFaxSignature>::Of(r.pDispatch, r.fd, r.pLoadInfo, r.pTileInfo, r.pFileInfo, r.pBitmap,
+                                                r.pFunction, r.nBitsPerPixel, r.lpUserData, r.pNegCompression);
+  return Forward<K_LoadTiledFaxSignature>(args);
+}
+
+std::int32_t BridgeSaveRawFax(const FaxSave& r) {
+  std::uint32_t size = 0;
+  Runtime::ArgList args =
+      FaxArguments<K_SaveRawFaxSignature>::Of(r.pDispatch, r.fd, r.pBitmap, r.nBitsPerPixel, r.nFormat, r.uFlags,
+                                              r.pFunction, r.lpUserData, &size, r.uEngFlags, r.pfnIconCB, r.pIconData);
+  const std::int32_t result = Forward<K_SaveRawFaxSignature>(args);
+  if (r.pSize != nullptr) *r.pSize = size;
   return result;
 }
 
-std::int32_t BridgeSaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap, FAXTILEINFO* pTileInfo,
-                                ByteArray* pNegCompression, std::uint32_t uDummyBytes, std::int32_t nBitsPerPixel,
-                                std::int32_t nFormat, std::uint32_t uFlags, FILESAVECALLBACK* pFunction,
-                                Object* lpUserData, std::uint32_t* pSize, std::uint32_t uEngFlags) {
-  UInt32Array size(1, 0);
-  ArgList args{Arg::Ref(pDispatch),       Arg::Ref(fd),         Arg::Ref(pBitmap),        Arg::Ref(pTileInfo),
-               Arg::Ref(pNegCompression), Arg::UInt32(uDummyBytes), Arg::Int32(nBitsPerPixel), Arg::Int32(nFormat),
-               Arg::UInt32(uFlags),       Arg::Ref(pFunction),  Arg::Ref(lpUserData),     Arg::Ref(&size),
-               Arg::UInt32(uEngFlags)};
-  const std::int32_t result = Forward("K_SaveTiledFax", args);
-  if (pSize != nullptr) *pSize = size.empty() ? 0 : size[0];
+std::int32_t BridgeSaveTiledFax(const FaxSave& r) {
+  std::uint32_t size = 0;
+  Runtime::ArgList args = FaxArguments<K_SaveTiledFaxSignature>::Of(
+      r.pDispatch, r.fd, r.pBitmap, r.pTileInfo, r.pNegCompression, r.uDummyBytes, r.nBitsPerPixel, r.nFormat, r.uFlags,
+      r.pFunction, r.lpUserData, &size, r.uEngFlags);
+  const std::int32_t result = Forward<K_SaveTiledFaxSignature>(args);
+  if (r.pSize != nullptr) *r.pSize = size;
   return result;
 }
 

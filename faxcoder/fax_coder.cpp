@@ -11,8 +11,8 @@ namespace {
 // Every tiled operation of the module uses all cores.
 constexpr unsigned kAllCores = 0;
 
-void ReportSize(UInt32Array* pSize, std::uint32_t bytes) {
-  if (pSize != nullptr && !pSize->empty()) (*pSize)[0] = bytes;
+void ReportSize(std::uint32_t* pSize, std::uint32_t bytes) {
+  if (pSize != nullptr) *pSize = bytes;
 }
 }  // namespace
 
@@ -50,9 +50,8 @@ std::int32_t FaxCoderClass::K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, 
 }
 
 std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap, std::int32_t,
-                                         std::int32_t, std::uint32_t, FILESAVECALLBACK* pFunction,
-                                         Object* lpUserData, UInt32Array* pSize, std::uint32_t, CREATEICONCALLBACK*,
-                                         Object*) {
+                                         std::int32_t, std::uint32_t, FILESAVECALLBACK* pFunction, Object* lpUserData,
+                                         std::uint32_t* pSize, std::uint32_t, CREATEICONCALLBACK*, Object*) {
   if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
     return status::kWrongDispatch;
   try {
@@ -68,7 +67,7 @@ std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, Bi
 std::int32_t FaxCoderClass::K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
                                            FAXTILEINFO* pTileInfo, ByteArray* pNegCompression,
                                            std::uint32_t uDummyBytes, std::int32_t, std::int32_t, std::uint32_t,
-                                           FILESAVECALLBACK* pFunction, Object* lpUserData, UInt32Array* pSize,
+                                           FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
                                            std::uint32_t) {
   if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
     return status::kWrongDispatch;

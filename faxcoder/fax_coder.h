@@ -1,11 +1,17 @@
-// The fax coder module's class "Orbimatix.Kernel.Codecs.Codec": the four K_ operations the CALS codec's bridge invokes.
+// The fax coder module's codec class: the four K_ operations the CALS codec's bridge invokes.
 #pragma once
 
 #include <cstdint>
 
+#include "host/fax_coder_contract.h"
 #include "host/records.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
+
+using Codecs::K_LoadRawFaxSignature;
+using Codecs::K_LoadTiledFaxSignature;
+using Codecs::K_SaveRawFaxSignature;
+using Codecs::K_SaveTiledFaxSignature;
 
 // Holds no data; every operation is static and keeps nothing between calls.
 // The argument lists are the bridge's. All file access goes through
@@ -19,8 +25,8 @@ namespace Orbimatix::Kernel::FaxCoder {
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled
 //   operations, once at the end for the raw ones.
-// - pSize: when given with at least one entry, pSize[0] gets the bytes
-//   written (coded data, plus the reserved bytes of a tiled save).
+// - pSize: when given, gets the bytes written (coded data, plus the
+//   reserved bytes of a tiled save).
 // - uEngFlags, pfnIconCB, pIconData: not used; no icon is made.
 //
 // Without the records an operation needs (dispatch, redirect table, stream,
@@ -29,22 +35,10 @@ class FaxCoderClass : public Object {
  public:
   ~FaxCoderClass() override;
 
-  static std::int32_t K_LoadRawFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo, FILEINFO* pFileInfo,
-                                   BitmapHandle* pBitmap, FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel,
-                                   Object* lpUserData);
-  static std::int32_t K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, LOADINFO* pLoadInfo,
-                                     FAXTILEINFO* pTileInfo, FILEINFO* pFileInfo, BitmapHandle* pBitmap,
-                                     FILEREADCALLBACK* pFunction, std::int32_t nBitsPerPixel, Object* lpUserData,
-                                     ByteArray* pNegCompression);
-  static std::int32_t K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
-                                   std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
-                                   FILESAVECALLBACK* pFunction, Object* lpUserData, UInt32Array* pSize,
-                                   std::uint32_t uEngFlags, CREATEICONCALLBACK* pfnIconCB, Object* pIconData);
-  static std::int32_t K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
-                                     FAXTILEINFO* pTileInfo, ByteArray* pNegCompression, std::uint32_t uDummyBytes,
-                                     std::int32_t nBitsPerPixel, std::int32_t nFormat, std::uint32_t uFlags,
-                                     FILESAVECALLBACK* pFunction, Object* lpUserData, UInt32Array* pSize,
-                                     std::uint32_t uEngFlags);
+  static K_LoadRawFaxSignature K_LoadRawFax;
+  static K_LoadTiledFaxSignature K_LoadTiledFax;
+  static K_SaveRawFaxSignature K_SaveRawFax;
+  static K_SaveTiledFaxSignature K_SaveTiledFax;
 };
 
 }  // namespace Orbimatix::Kernel::FaxCoder

@@ -1,21 +1,23 @@
-// The fax coder module's one exported entry: the class "Orbimatix.Kernel.Codecs.Codec" and its four methods.
+// The fax coder module's one exported entry: the codec class and its four methods.
 #include "faxcoder/fax_coder.h"
+#include "host/codec_locator.h"
+#include "host/fax_coder_contract.h"
 #include "host/module_api.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 namespace {
 using namespace Runtime;
+using namespace Codecs;
 
 constexpr MethodDescriptor kMethods[] = {
-    {"K_LoadRawFax", &Thunk<&FaxCoderClass::K_LoadRawFax>::Call},
-    {"K_LoadTiledFax", &Thunk<&FaxCoderClass::K_LoadTiledFax>::Call},
-    {"K_SaveRawFax", &Thunk<&FaxCoderClass::K_SaveRawFax>::Call},
-    {"K_SaveTiledFax", &Thunk<&FaxCoderClass::K_SaveTiledFax>::Call},
+    FaxMethod<K_LoadRawFaxSignature, &FaxCoderClass::K_LoadRawFax>(),
+    FaxMethod<K_LoadTiledFaxSignature, &FaxCoderClass::K_LoadTiledFax>(),
+    FaxMethod<K_SaveRawFaxSignature, &FaxCoderClass::K_SaveRawFax>(),
+    FaxMethod<K_SaveTiledFaxSignature, &FaxCoderClass::K_SaveTiledFax>(),
 };
 
 constexpr ClassDescriptor kClasses[] = {
-    {"Orbimatix.Kernel.Codecs.Codec", &CreateObject<FaxCoderClass>, &DestroyObject<FaxCoderClass>, kMethods,
-     std::size(kMethods)},
+    {kCodecClassName, &CreateObject<FaxCoderClass>, &DestroyObject<FaxCoderClass>, kMethods, std::size(kMethods)},
 };
 
 constexpr ModuleDescriptor kModule = {kRecordsVersion, "Fax Coder", kClasses, std::size(kClasses)};

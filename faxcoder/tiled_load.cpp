@@ -1,10 +1,12 @@
-// LoadTiledFax: a directory of 512 x 512 G4 tiles decoded in parallel into the host's bitmap, clipped to the image.
+// LoadTiledFax: a directory of 512 x 512 G4 tiles decoded band by band in parallel into the host's bitmap, clipped to the image.
 #include <vector>
 
 #include "faxcoder/coded_io.h"
 #include "faxcoder/load_target.h"
+#include "faxcoder/tile_bands.h"
 #include "faxcoder/tile_grid.h"
 #include "faxcoder/tile_workers.h"
+#include "faxcoder/white_tile.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -32,25 +34,73 @@ void InvertArea(BitmapHandle& bitmap, const TileArea& area, std::uint32_t lines)
   }
 }
 
-// Decodes tile `index` into its area of the bitmap: only the lines inside
-// the image are decoded, and only their pixels inside it are written, so
-// threads on distinct tiles write distinct bytes.
-Status DecodeTile(const std::vector<std::uint8_t>& coded, const FAXTILEINFO& tiles,
-                  const ByteArray* negative, const TileGrid& grid, BitmapHandle& bitmap, std::uint32_t index) {
-  const std::uint32_t size = tiles.pSizes[index];
-  if (size == 0) return status::kSuccess;  // a blank tile: the zeroed pixels are white already
-  // `coded` starts at info.Offset, where the tile offsets count from; the
-  // sum of two 32-bit values is taken in 64 bits so it cannot wrap.
-  const std::uint64_t begin = tiles.pOffsets[index];
-  if (begin + size > coded.size()) return status::kFaxTileOutsideData;
-  const std::uint8_t* data = coded.data() + begin;
+// What a tile needs done to the zeroed bitmap.
+enum class TileWork { None, Decode, Invert, Fail };
 
-  const TileArea area = grid.Area(index);
-  std::uint8_t* out = bitmap.Row(static_cast<std::int32_t>(area.y)) + area.x / 8;
-  const g4::DecodeResult result = g4::Decode(data, size, kTileSide, area.height, out, bitmap.Stride(), area.width);
-  if (negative != nullptr && (*negative)[index] == 1) InvertArea(bitmap, area, result.lines);
-  return DecodeStatus(result.error);
-}
+class TileDecoder {
+ public:
+  TileDecoder(const std::vector<std::uint8_t>& coded, const FAXTILEINFO& tiles, const ByteArray* negative,
+              const TileGrid& grid, BitmapHandle& bitmap)
+      : coded_(coded), tiles_(tiles), negative_(negative), grid_(grid), bitmap_(bitmap) {}
+
+  // Decodes the tiles of one unit in tile order and gives the status of the
+  // first that fails, after all of them were done. Only lines and pixels
+  // inside the image are written, so units on other threads write other
+  // bytes; a whole band is made present first by the thread that fills it.
+  Status DecodeUnit(const TileBands& bands, std::uint64_t unit) {
+    const std::uint32_t first = bands.FirstTile(unit), end = bands.EndTile(unit);
+    bool writes = false;
+    for (std::uint32_t i = first; i < end && !writes; ++i) writes = Classify(i) != TileWork::None;
+    if (writes && bands.WholeBand()) {
+      const TileArea area = grid_.Area(first);
+      bitmap_.PrefaultRows(static_cast<std::int32_t>(area.y), static_cast<std::int32_t>(area.height));
+    }
+    Status result = status::kSuccess;
+    for (std::uint32_t i = first; i < end; ++i) {
+      const Status tile = DecodeTile(i);
+      if (tile != status::kSuccess && result == status::kSuccess) result = tile;
+    }
+    return result;
+  }
+
+ private:
+  bool Negative(std::uint32_t index) const { return negative_ != nullptr && (*negative_)[index] == 1; }
+
+  // A tile of size 0 is white whatever its offset or negative byte; one
+  // whose code gives white lines over its whole area needs no decoding.
+  TileWork Classify(std::uint32_t index) const {
+    const std::uint32_t size = tiles_.pSizes[index];
+    if (size == 0) return TileWork::None;
+    // `coded` starts at info.Offset, where the tile offsets count from; the
+    // sum of two 32-bit values is taken in 64 bits so it cannot wrap.
+    const std::uint64_t begin = tiles_.pOffsets[index];
+    if (begin + size > coded_.size()) return TileWork::Fail;
+    if (!CodesWhiteLines(coded_.data() + begin, size, grid_.Area(index).height)) return TileWork::Decode;
+    return Negative(index) ? TileWork::Invert : TileWork::None;
+  }
+
+  Status DecodeTile(std::uint32_t index) {
+    const TileArea area = grid_.Area(index);
+    switch (Classify(index)) {
+      case TileWork::None: return status::kSuccess;
+      case TileWork::Fail: return status::kFaxTileOutsideData;
+      case TileWork::Invert: InvertArea(bitmap_, area, area.height); return status::kSuccess;
+      case TileWork::Decode: break;
+    }
+    const std::uint8_t* data = coded_.data() + tiles_.pOffsets[index];
+    std::uint8_t* out = bitmap_.Row(static_cast<std::int32_t>(area.y)) + area.x / 8;
+    const g4::DecodeResult result =
+        g4::Decode(data, tiles_.pSizes[index], kTileSide, area.height, out, bitmap_.Stride(), area.width);
+    if (Negative(index)) InvertArea(bitmap_, area, result.lines);
+    return DecodeStatus(result.error);
+  }
+
+  const std::vector<std::uint8_t>& coded_;
+  const FAXTILEINFO& tiles_;
+  const ByteArray* negative_;
+  const TileGrid& grid_;
+  BitmapHandle& bitmap_;
+};
 
 }  // namespace
 
@@ -70,13 +120,21 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
   const Status read = ReadToEnd(io, fd, info.Offset, coded);
   if (read != status::kSuccess) return read;
 
+  const unsigned runThreads = threads != 0 ? threads : CoreCount();
+  const TileBands bands(grid, runThreads);
+  TileDecoder decoder(coded, tiles, negative, grid, bitmap);
+  // Units come back in order, so the first failing one holds the
+  // lowest-numbered failing tile.
   Status first = status::kSuccess;
   ForEachTile(
-      tiles.uTiles, threads,
-      [&](std::uint32_t index) { return DecodeTile(coded, tiles, negative, grid, bitmap, index); },
-      [&](std::uint32_t index, Status result) {
+      static_cast<std::uint32_t>(bands.Units()), runThreads,
+      [&](std::uint32_t unit) { return decoder.DecodeUnit(bands, unit); },
+      [&](std::uint32_t unit, Status result) {
         if (result != status::kSuccess && first == status::kSuccess) first = result;
-        if (grid.EndsRow(index)) ReportProgress(progress, grid.LinesThrough(index), grid.height);
+        if (bands.EndsBand(unit)) {
+          const std::uint32_t lastTile = bands.EndTile(unit) - 1;
+          ReportProgress(progress, grid.LinesThrough(lastTile), grid.height);
+        }
         return true;  // every tile is decoded, whatever the others gave
       });
   return first;

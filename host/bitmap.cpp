@@ -2,8 +2,9 @@
 #include "host/bitmap.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <utility>
+
+#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel {
 
@@ -67,13 +68,13 @@ Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int3
   // product fits in 64 bits.
   const std::uint64_t bytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
   if (!Claim(bytes)) return status::kPixelMemoryLimit;
-  void* p = std::calloc(bytes, 1);  // calloc: large blocks come zeroed from the system, untouched
+  std::uint8_t* p = pixel_storage::Obtain(static_cast<std::size_t>(bytes));  // zeroed, large blocks untouched
   if (p == nullptr) {
     Unclaim(bytes);
     return status::kNoMemory;
   }
   Release();
-  pixels_ = static_cast<std::uint8_t*>(p);
+  pixels_ = p;
   stride_ = stride;
   bytes_ = bytes;
   Width = allocWidth_ = width;
@@ -84,12 +85,18 @@ Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int3
 
 void BitmapHandle::Release() {
   if (pixels_ != nullptr) {
-    std::free(pixels_);
+    pixel_storage::Release(pixels_, bytes_);
     Unclaim(bytes_);
   }
   pixels_ = nullptr;
   stride_ = bytes_ = 0;
   allocWidth_ = allocHeight_ = allocBits_ = 0;
+}
+
+void BitmapHandle::PrefaultRows(std::int32_t first, std::int32_t count) {
+  if (pixels_ == nullptr || first < 0 || count < 1 || first >= allocHeight_) return;
+  const std::int32_t rows = count < allocHeight_ - first ? count : allocHeight_ - first;
+  pixel_storage::Prefault(Row(first), static_cast<std::size_t>(rows) * stride_);
 }
 
 bool BitmapHandle::HasPixels() const {

@@ -50,6 +50,12 @@ class ORB_HOST_API BitmapHandle : public Object {
   std::uint8_t* Row(std::int32_t y) { return pixels_ + static_cast<std::size_t>(y) * stride_; }
   const std::uint8_t* Row(std::int32_t y) const { return pixels_ + static_cast<std::size_t>(y) * stride_; }
 
+  // Makes the storage of rows [first, first + count) present and writable
+  // on the calling thread before it writes them (rows outside the bitmap
+  // are ignored). Pixels are unchanged: a thread about to fill a band of a
+  // large bitmap calls it so that its writes take no page faults.
+  void PrefaultRows(std::int32_t first, std::int32_t count);
+
   // Bytes per row for a width and depth: (bits x width + 31) / 8, rounded
   // down to a multiple of 4. 0 for widths below 1.
   static std::size_t RowBytes(std::int64_t width, std::int32_t bitsPerPixel);

@@ -95,4 +95,13 @@ class ORB_HOST_API Arg {
 
 using ArgList = std::vector<Arg>;
 
+// The entry for a value of a parameter's own type: the inverse of the
+// unpacking in module_api.h.
+template <class T>
+Arg ArgOf(T* reference) {
+  return Arg::Ref(reference);
+}
+inline Arg ArgOf(std::int32_t value) { return Arg::Int32(value); }
+inline Arg ArgOf(std::uint32_t value) { return Arg::UInt32(value); }
+
 }  // namespace Orbimatix::Kernel::Runtime

@@ -62,7 +62,7 @@ ORB_HOST_API std::shared_ptr<Module> LoadModuleFrom(const std::string& absoluteP
 // LoadModuleFrom does; a name with a slash is refused.
 ORB_HOST_API std::shared_ptr<Module> BindModule(const std::string& partialName);
 
-// An instance of the class of that full name ("Orbimatix.Kernel.Codecs.Codec"),
+// An instance of the class of that full name (codec modules: kCodecClassName),
 // or null when the module has no such class.
 ORB_HOST_API std::shared_ptr<Instance> CreateInstance(const std::shared_ptr<Module>& module,
                                                      const std::string& className);

@@ -23,7 +23,7 @@ struct MethodDescriptor {
 };
 
 struct ClassDescriptor {
-  const char* fullName;  // "Orbimatix.Kernel.Codecs.Codec"
+  const char* fullName;  // codec modules: kCodecClassName (host/codec_locator.h)
   Object* (*create)();
   void (*destroy)(Object*);
   const MethodDescriptor* methods;

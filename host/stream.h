@@ -57,6 +57,11 @@ class ORB_HOST_API FileStream final : public Stream {
   // POSIX and not enforced. Null when the file cannot be opened.
   static std::unique_ptr<FileStream> Open(const std::string& path, std::int32_t mode, std::int32_t access,
                                           std::int32_t share);
+  // A stream over a descriptor the caller has opened already (a host that
+  // creates its files itself, safely, and hands them to a codec); the
+  // stream owns the descriptor and closes it. Null for a negative descriptor
+  // or an access other than 1, 2 or 3.
+  static std::unique_ptr<FileStream> Adopt(int fd, std::int32_t access);
   ~FileStream() override;
 
   std::uint32_t Read(void* buffer, std::int32_t count) override;

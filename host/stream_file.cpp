@@ -61,6 +61,11 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, std::int32
   return stream;
 }
 
+std::unique_ptr<FileStream> FileStream::Adopt(int fd, std::int32_t access) {
+  if (fd < 0 || access < file_access::kRead || access > file_access::kReadWrite) return nullptr;
+  return std::unique_ptr<FileStream>(new FileStream(fd, access != file_access::kWrite, access != file_access::kRead));
+}
+
 FileStream::FileStream(int fd, bool readable, bool writable)
     : fd_(fd), buffer_(kBufferSize), readable_(readable), writable_(writable) {}
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <map>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +21,7 @@ std::string BatchOutputPath(const std::string& dir, const std::string& input, Fi
   };
   strip(".gz");
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  return (dir.empty() ? std::string(".") : dir) + (dir.ends_with('/') ? "" : "/") + name + DefaultExtensionOf(kind);
+  return (dir.empty() ? std::string(".") : dir) + (dir.ends_with('/') ? "" : "/") + name + std::string(RowOf(kind).extensions[0]);
 }
 
 namespace {
@@ -30,9 +30,11 @@ class Reporter {
  public:
   Reporter(std::size_t total, bool progress) : total_(total), progress_(progress) {}
 
-  void Done(const std::string* failure) {
+  void Done(const std::string* failure, const std::vector<std::string>& notes) {
     std::lock_guard lock(mutex_);
     ++done_;
+    if (progress_ && !notes.empty()) std::fputs("\r\033[K", stderr);
+    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
     if (failure != nullptr) {
       ++failed_;
       if (progress_) std::fputs("\r\033[K", stderr);
@@ -65,44 +67,45 @@ class Reporter {
 }  // namespace
 
 std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& s) {
-  // Two inputs that map to one output name would overwrite each other's
-  // result; the later ones are refused before anything runs.
-  std::map<std::string, std::size_t> firstFor;
-  std::vector<std::string> refusal(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    auto [it, fresh] = firstFor.emplace(items[i].output, i);
-    if (!fresh) refusal[i] = "output " + items[i].output + " is also the output of " + items[it->second].input;
-  }
+  const std::vector<std::string> refusal = PlanOutputs(items);
 
   Reporter reporter(items.size(), s.progress);
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
       std::string failure;
+      std::vector<std::string> notes;
       if (!refusal[i].empty()) {
-        failure = FormatFailure(items[i].input, refusal[i], std::nullopt);
+        failure = FormatFailure(items[i].Name(), refusal[i], std::nullopt);
       } else {
         try {
-          ConvertFile(codec, items[i].input, items[i].output, s.kind, s.options);
+          for (const std::string& note : ConvertFiles(codec, items[i].inputs, items[i].output, s.kind, s.options))
+            notes.push_back(FormatFailure(items[i].Name(), note, std::nullopt));
         } catch (const ToolError& e) {
-          failure = FormatFailure(items[i].input, e.what(), e.Status());
+          failure = FormatFailure(items[i].Name(), e.what(), e.Status());
         } catch (const std::exception& e) {
-          failure = FormatFailure(items[i].input, e.what(), std::nullopt);
+          failure = FormatFailure(items[i].Name(), e.what(), std::nullopt);
         }
       }
-      reporter.Done(failure.empty() ? nullptr : &failure);
+      reporter.Done(failure.empty() ? nullptr : &failure, notes);
     }
   };
   const unsigned jobs = std::max(1u, std::min<unsigned>(s.jobs, static_cast<unsigned>(items.size())));
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  for (unsigned t = 1; t < jobs; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // no more threads (process or memory limits): the ones running share the rest
+    }
+  }
   worker();
   for (auto& t : threads) t.join();
   reporter.Finish();
   const std::size_t failed = reporter.Failed();
   if (s.summary)
     std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s\n", items.size() - failed, items.size(),
-                 FormatNameOf(s.kind), failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str());
+                 std::string(RowOf(s.kind).name).c_str(), failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str());
   return failed;
 }
 

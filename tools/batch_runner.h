@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "tools/convert_job.h"
+#include "tools/output_plan.h"
 
 namespace cals_tool {
-
-struct BatchItem {
-  std::string input;
-  std::string output;
-};
 
 struct BatchSettings {
   FileKind kind = FileKind::Png;
@@ -21,8 +17,9 @@ struct BatchSettings {
   bool summary = true;    // print the summary line at the end
 };
 
-// Converts every item; a failing one is reported on stderr as
-// "FILE: message (status N)" and the rest go on. Returns the failure count.
+// Converts every item that PlanOutputs lets run; a refused or failing one
+// is reported on stderr as "FILE: message (status N)" and the rest go on.
+// Workers that cannot be started are done without. Returns the failure count.
 std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings);
 
 // DIR/<input's name without its extension (and a .gz)><extension of kind>.

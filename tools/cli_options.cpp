@@ -3,28 +3,40 @@
 
 #include <cstdlib>
 
+#include "cals/cals_header_records.h"
+
 namespace cals_tool {
 
-const char* const kUsageText =
+const std::string& UsageText() {
+  static const std::string text =
     "usage: cals info [--json] FILE...\n"
     "       cals convert [options] INPUT OUTPUT\n"
+    "       cals convert [options] INPUT... OUTPUT.pdf|OUTPUT.tif   (one document of every page)\n"
     "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"
     "       cals --help | --version\n"
     "\n"
-    "Identifies and converts bitonal CALS Type 1 (.cal .cals .ct1), CALS Type 2\n"
-    "(.ct2), binary-header G4 raster (.g4t), PBM, PNG and TIFF images.\n"
+    "Identifies and converts bitonal images of these kinds (F: title and extensions):\n" + KindLines() +
     "\n"
     "convert options:\n"
-    "  --format F      output format: cals1, cals2, g4tiled, pbm, png, tiff\n"
+    "  --format F      output format: " + FormatNameList() + "\n"
     "                  (default: from the output's extension)\n"
     "  --dpi N         resolution to write\n"
     "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
     "                  their orientation) instead of turning the image upright\n"
+    "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
+    "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
+    "                  output of a multi-page input needs it\n"
+    "  --set KEY=VALUE write this CALS header record (CALS, TIFF and PDF outputs); KEY is\n"
+    "                  one of " + Orbimatix::Kernel::Codecs::CalsSettableKeyList() + "\n"
+    "                  VALUE printable ASCII that fits the 128-byte record\n"
     "  -o DIR          batch mode: write each INPUT to DIR with the format's extension\n"
     "  -j N            batch mode: N files at a time (default: all cores)\n"
     "\n"
     "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
+  return text;
+}
 
 namespace {
 
@@ -86,13 +98,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--format" && convert) {
       const std::string name = value();
       cl.format = KindFromFormatName(name);
-      if (!cl.format) throw UsageError{"unknown format '" + name + "' (cals1, cals2, g4tiled, pbm, png, tiff)"};
+      if (!cl.format) throw UsageError{"unknown format '" + name + "' (" + FormatNameList() + ")"};
     } else if (arg == "--dpi" && convert) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--page" && convert) {
+      cl.convert.page = static_cast<std::size_t>(Number(arg, value(), 1, 1000000));
+    } else if (arg == "--set" && convert) {
+      const std::string assignment = value();
+      const auto eq = assignment.find('=');
+      if (eq == std::string::npos) throw UsageError{"--set takes KEY=VALUE, not '" + assignment + "'"};
+      const auto set = cl.convert.set.Set(assignment.substr(0, eq), assignment.substr(eq + 1));
+      if (!set.ok()) throw UsageError{"--set: " + set.message};
     } else if (arg == "--raw" && convert) {
       cl.convert.raw = true;
+    } else if (arg == "--upright" && convert) {
+      cl.convert.upright = true;
     } else if (arg == "-o" && convert) {
       cl.outputDir = value();
     } else if (arg == "-j" && convert) {
@@ -104,14 +126,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
   if (cl.command == CommandLine::Command::Convert) {
+    if (cl.convert.raw && cl.convert.upright) throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
     if (cl.outputDir) {
       if (!cl.format) throw UsageError{"batch conversion (-o DIR) needs --format"};
       if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};
     } else {
       if (cl.jobs != 0) throw UsageError{"-j applies to batch conversion (-o DIR) only"};
-      if (cl.operands.size() != 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
-      if (!cl.format) cl.format = KindFromExtension(cl.operands[1]);
-      if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands[1] + "'; use --format"};
+      if (cl.operands.size() < 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
+      if (!cl.format) cl.format = KindFromExtension(cl.operands.back());
+      if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands.back() + "'; use --format"};
+      if (cl.operands.size() > 2 && !RowOf(*cl.format).multiPage)
+        throw UsageError{"several inputs make one document only as " + MultiPageKindList() + " (or use -o DIR)"};
     }
   }
   return cl;

@@ -27,6 +27,7 @@ struct UsageError {
 // Throws UsageError for anything malformed (exit status 2).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-extern const char* const kUsageText;
+// The usage text, its lists made from the file-kind table.
+const std::string& UsageText();
 
 }  // namespace cals_tool

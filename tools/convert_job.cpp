@@ -1,138 +1,114 @@
-// The conversion pipeline: source by content, orientation by target, codec saves through the guarded table.
+// The conversion pipeline: sources by content, pages laid out by the target's orientation rule, written by its row.
 #include "tools/convert_job.h"
 
-#include "host/stream.h"
-#include "tools/file_bytes.h"
-#include "tools/gray_image.h"
-#include "tools/guarded_redirects.h"
 #include "tools/orientation_ops.h"
-#include "tools/pbm_io.h"
 #include "tools/pending_output.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 namespace {
 
 using Orbimatix::Kernel::BitmapHandle;
-using Orbimatix::Kernel::FileStream;
-using Orbimatix::Kernel::FILEINFO;
-using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
-namespace file_mode = Orbimatix::Kernel::file_mode;
-namespace file_access = Orbimatix::Kernel::file_access;
-namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage ReadThroughCodec(const CodecModule& codec, const std::string& path) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
-  {
-    auto stream = FileStream::Open(path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-    if (!stream) throw SystemError("cannot open");
-    const auto status = codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a CALS, G4 raster, PBM, PNG or TIFF file", status);
-      throw StatusError(status);
-    }
-  }
-  const FILEINFO identified = info;
-  SourceImage src;
-  // 0 shows whether the coder set the orientation of what it delivered.
-  src.bitmap.ViewPerspective = 0;
-  const auto status = codec.Load(path, redirects, src.bitmap, info);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
-    throw ToolError("the codec reported success but delivered no 1-bit pixels");
-  const int vp = src.bitmap.ViewPerspective;
-  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
-  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
-  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
-  ClearRowPadding(src.bitmap);
-  return src;
+struct PageRef {
+  std::size_t source;
+  std::size_t page;
+};
+
+// The failure of input `index`, naming the input when there are several.
+ToolError Named(const std::vector<std::string>& inputs, std::size_t index, const ToolError& e) {
+  if (inputs.size() == 1) return e;
+  const std::string message = inputs[index] + ": " + e.what();
+  return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
 }
 
-void SaveThroughCodec(const CodecModule& codec, BitmapHandle& bitmap, FileKind kind, PendingOutput& out) {
-  out.CloseDescriptor();  // the codec opens the temporary by name
-  GuardedRedirects guarded;
-  const auto status = codec.Save(out.TempPath(), guarded.Table(), bitmap, HostFormatOf(kind));
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
-  out.Commit();
+// Runs `step` for input `index`; its failure is Named.
+template <typename Step>
+auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step step) {
+  try {
+    return step();
+  } catch (const ToolError& e) {
+    throw Named(inputs, index, e);
+  }
+}
+
+// Lays out one page and adds it; the notes of its reading and writing go to `notes`.
+void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
+               std::vector<std::string>& notes) {
+  notes.insert(notes.end(), image.notes.begin(), image.notes.end());
+  BitmapHandle bitmap = std::move(image.bitmap);
+  if (options.dpi) {
+    bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
+    // The codec's formats always state a resolution; the tool's own kinds
+    // simply record none.
+    bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
+    notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
+  }
+  int view = image.viewPerspective;
+  int tiffOrientation = 1;
+  const bool turn = view != 1 && (row.orientation == OrientationRule::Upright ||
+                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                                  (row.orientation == OrientationRule::KeepStored && options.upright));
+  if (turn) {
+    bitmap = UprightFromView(std::move(bitmap), view);
+    view = 1;
+  } else if (row.orientation == OrientationRule::UprightUnlessRaw) {
+    tiffOrientation = TiffFromView(view);
+  }
+  bitmap.ViewPerspective = view;
+  static const std::vector<std::uint8_t> kNoG4;
+  Orbimatix::Kernel::Codecs::CalsRecordValues records = image.records;
+  records.Overlay(options.set);
+  LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
+  writer.Add(page);
 }
 
 }  // namespace
 
-SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options) {
-  const Magic magic = SniffMagic(path);
-  if (magic == Magic::None) return ReadThroughCodec(codec, path);
-  DecodedImage decoded;
-  if (magic == Magic::Tiff) {
-    decoded = DecodeTiff(path);
-  } else {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    if (magic == Magic::Gzip) bytes = Gunzip(bytes);
-    if (magic == Magic::Png) {
-      decoded = DecodePng(bytes);
-    } else if (!bytes.empty() && bytes[0] == 'P') {
-      decoded = DecodePnm(bytes);
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options) {
+  for (const std::string& input : inputs) RefuseSameFile(input, output);
+  const FileKindRow& row = RowOf(kind);
+
+  // Every source is opened and counted before the output is created.
+  std::vector<std::unique_ptr<PageSource>> sources;
+  std::vector<PageRef> pages;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    sources.push_back(ForInput(inputs, i, [&] {
+      return ReaderFor(inputs[i]).read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4});
+    }));
+    const std::size_t count = sources.back()->Count();
+    if (options.page) {
+      if (*options.page > count)
+        throw Named(inputs, i,
+                    ToolError("--page " + std::to_string(*options.page) + ": the file has " + std::to_string(count) +
+                              (count == 1 ? " page" : " pages")));
+      pages.push_back({i, *options.page - 1});
     } else {
-      throw ToolError("gzip'd data that is not a PNM image");
+      for (std::size_t p = 0; p < count; ++p) pages.push_back({i, p});
     }
   }
-  SourceImage src;
-  src.bitmap = TakeBilevel(decoded, options.threshold);
-  src.viewPerspective = 1;
-  return src;
-}
-
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options) {
-  RefuseSameFile(input, output);
-  SourceImage src = ReadSource(codec, input, options);
-  BitmapHandle bitmap = std::move(src.bitmap);
-  if (options.dpi) bitmap.XResolution = bitmap.YResolution = *options.dpi;
-
-  int tiffOrientation = 1;
-  switch (kind) {
-    case FileKind::Cals1:
-    case FileKind::Cals2:
-      // Stored lines and their orientation record go over unchanged.
-      bitmap.ViewPerspective = src.viewPerspective;
-      break;
-    case FileKind::G4Tiled:
-      // Its header can only say "upright", so the pixels are turned.
-      if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      break;
-    case FileKind::Pbm:
-    case FileKind::Png:
-    case FileKind::Tiff:
-      if (options.raw) {
-        tiffOrientation = TiffFromView(src.viewPerspective);
-      } else if (src.viewPerspective != 1) {
-        bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      }
-      break;
+  if (!row.multiPage && pages.size() > 1) {
+    if (inputs.size() > 1)
+      throw ToolError(std::string(row.title) + " holds one image: several inputs need a PDF or TIFF output");
+    throw ToolError("the file has " + std::to_string(pages.size()) + " pages and " + std::string(row.title) +
+                    " holds one image: pick one with --page N (1 to " + std::to_string(pages.size()) +
+                    "), or convert to PDF or TIFF, which take every page");
   }
 
   PendingOutput out(output);
-  switch (kind) {
-    case FileKind::Cals1:
-    case FileKind::Cals2:
-    case FileKind::G4Tiled:
-      SaveThroughCodec(codec, bitmap, kind, out);
-      return;
-    case FileKind::Pbm:
-      WritePbm(out.Descriptor(), bitmap, output);
-      break;
-    case FileKind::Png:
-      WritePng(out.Descriptor(), bitmap, output);
-      break;
-    case FileKind::Tiff:
-      WriteTiffG4(out.Descriptor(), bitmap, tiffOrientation, output);
-      break;
-  }
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  std::vector<std::string> notes;
+  for (const PageRef& ref : pages)
+    ForInput(inputs, ref.source, [&] {
+      std::vector<std::string> pageNotes;
+      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
+      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+    });
+  writer->Finish();
   out.Commit();
+  return notes;
 }
 
 }  // namespace cals_tool

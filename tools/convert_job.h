@@ -1,33 +1,27 @@
-// One conversion: read any supported input, orient it for the target, write the target atomically.
+// One conversion: read the pages of the inputs, lay each out for the target, write the target atomically.
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "host/bitmap.h"
 #include "tools/codec_module.h"
 #include "tools/file_kind.h"
+#include "tools/source_image.h"
 
 namespace cals_tool {
 
-struct ConvertOptions {
-  std::optional<int> dpi;        // resolution to write instead of the source's
-  bool raw = false;              // keep stored lines for PBM, PNG, TIFF
-  std::optional<int> threshold;  // binarise non-bilevel input: black below N
-};
+// Converts every page of `inputs`, in order (or page options.page of each),
+// into `output` in `kind`. A kind that holds one image takes exactly one
+// page: more is refused before anything is written, with the page count and
+// the options that help. Throws ToolError on any failure; the output then
+// does not exist (or is untouched, if it existed). With several inputs, a
+// failure names the input it comes from. Returns the notes ("note: ...",
+// after the input's name when there are several) on what was repaired,
+// assumed or could not be written as given.
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options);
 
-// An image as read: rows in stored order and the ViewPerspective they are
-// stored in (1 for PBM, PNG and TIFF, which are turned upright on reading).
-struct SourceImage {
-  Orbimatix::Kernel::BitmapHandle bitmap;
-  int viewPerspective = 1;
-};
-
-SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options);
-
-// Converts `input` to `output` in `kind`. Throws ToolError on any failure;
-// the output then does not exist (or is untouched, if it existed).
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options);
+// The resolution written to the codec's formats for a source that states none.
+inline constexpr int kAssumedDpi = 200;
 
 }  // namespace cals_tool

@@ -1,4 +1,4 @@
-// Format tables and magic-byte sniffing.
+// The file-kind table and what is made from it: lookups, the reader by magic bytes, the lists in messages and usage.
 #include "tools/file_kind.h"
 
 #include <fcntl.h>
@@ -6,31 +6,58 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
+#include "tools/source_readers.h"
+#include "tools/target_writers.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 namespace {
-struct Entry {
-  FileKind kind;
-  const char* name;
-  const char* extension;
-  std::int32_t hostFormat;
+
+using R = OrientationRule;
+
+constexpr FileKindRow kKinds[] = {
+    // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
+    // sniff, reader, writer
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, false, false,
+     nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, false, false, nullptr,
+     ReadThroughCodec, OpenCodecTarget},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster", R::Upright, false,
+     false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ReadPnmSource,
+     OpenPbmTarget},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
+     OpenPngTarget},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+     ReadTiffSource, OpenTiffTarget},
 };
-constexpr Entry kKinds[] = {
-    {FileKind::Cals1, "cals1", ".cal", 50},  {FileKind::Cals2, "cals2", ".ct2", 130},
-    {FileKind::G4Tiled, "g4tiled", ".g4t", 129}, {FileKind::Pbm, "pbm", ".pbm", 0},
-    {FileKind::Png, "png", ".png", 0},       {FileKind::Tiff, "tiff", ".tif", 0},
-};
-const Entry& EntryOf(FileKind k) {
-  return *std::find_if(std::begin(kKinds), std::end(kKinds), [k](const Entry& e) { return e.kind == k; });
+
+// "a, b or c" / "a, b, c" of the distinct entries, in table order.
+template <typename Field>
+std::string Listed(Field field, const char* lastSeparator) {
+  std::vector<std::string_view> items;
+  for (const FileKindRow& row : kKinds)
+    if (std::find(items.begin(), items.end(), field(row)) == items.end()) items.push_back(field(row));
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += i + 1 == items.size() ? lastSeparator : ", ";
+    out += items[i];
+  }
+  return out;
 }
+
 }  // namespace
 
-std::optional<FileKind> KindFromFormatName(const std::string& name) {
-  for (const Entry& e : kKinds)
-    if (name == e.name) return e.kind;
+std::span<const FileKindRow> FileKinds() { return kKinds; }
+
+const FileKindRow& RowOf(FileKind kind) {
+  return *std::find_if(std::begin(kKinds), std::end(kKinds), [kind](const FileKindRow& r) { return r.kind == kind; });
+}
+
+std::optional<FileKind> KindFromFormatName(std::string_view name) {
+  for (const FileKindRow& row : kKinds)
+    if (name == row.name) return row.kind;
   return std::nullopt;
 }
 
@@ -40,45 +67,57 @@ std::optional<FileKind> KindFromExtension(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
   std::string ext = path.substr(dot);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  struct Alias {
-    const char* ext;
-    FileKind kind;
-  };
-  static constexpr Alias kAliases[] = {{".cal", FileKind::Cals1},  {".cals", FileKind::Cals1},
-                                       {".ct1", FileKind::Cals1},  {".ct2", FileKind::Cals2},
-                                       {".g4t", FileKind::G4Tiled}, {".pbm", FileKind::Pbm},
-                                       {".png", FileKind::Png},    {".tif", FileKind::Tiff},
-                                       {".tiff", FileKind::Tiff}};
-  for (const Alias& a : kAliases)
-    if (ext == a.ext) return a.kind;
+  for (const FileKindRow& row : kKinds)
+    for (std::string_view e : row.extensions)
+      if (!e.empty() && ext == e) return row.kind;
   return std::nullopt;
 }
 
-const char* FormatNameOf(FileKind k) { return EntryOf(k).name; }
-const char* DefaultExtensionOf(FileKind k) { return EntryOf(k).extension; }
-std::int32_t HostFormatOf(FileKind k) { return EntryOf(k).hostFormat; }
-
-std::string HostFormatTitle(std::int32_t f) {
-  switch (f) {
-    case 50: return "CALS Type 1";
-    case 130: return "CALS Type 2, tiled";
-    case 129: return "binary-header G4 raster, tiled";
-    default: return "format " + std::to_string(f);
-  }
-}
-
-Magic SniffMagic(const std::string& path) {
+const FileKindRow& ReaderFor(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SystemError("cannot open");
-  unsigned char b[8] = {};
-  const ssize_t n = ::read(fd, b, sizeof b);
+  std::uint8_t head[8] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
   ::close(fd);
-  if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Magic::Png;
-  if (n >= 4 && (std::memcmp(b, "II*\0", 4) == 0 || std::memcmp(b, "MM\0*", 4) == 0)) return Magic::Tiff;
-  if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) return Magic::Gzip;
-  // "P4", "P1", ... followed by white space; a CALS header starts with a key.
-  if (n >= 3 && b[0] == 'P' && b[1] != 0 && std::strchr("1456", b[1]) != nullptr && std::isspace(b[2])) return Magic::Pnm;
-  return Magic::None;
+  const std::span<const std::uint8_t> read(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+  for (const FileKindRow& row : kKinds)
+    if (row.sniff != nullptr && row.sniff(read)) return row;
+  return RowOf(FileKind::Cals1);  // the codec's reader takes each of its formats
+}
+
+std::string HostFormatTitle(std::int32_t hostFormat) {
+  for (const FileKindRow& row : kKinds)
+    if (row.hostFormat != 0 && row.hostFormat == hostFormat) return std::string(row.title);
+  return "format " + std::to_string(hostFormat);
+}
+
+std::string FormatNameList() {
+  return Listed([](const FileKindRow& r) { return r.name; }, ", ");
+}
+
+std::string MultiPageKindList() {
+  std::string out;
+  for (const FileKindRow& row : kKinds)
+    if (row.multiPage) out += (out.empty() ? "" : " or ") + std::string(row.name);
+  return out;
+}
+
+std::string ReadableFamilies() {
+  return Listed([](const FileKindRow& r) { return r.family; }, " or ");
+}
+
+std::string KindLines() {
+  std::string out;
+  for (const FileKindRow& row : kKinds) {
+    std::string line = "  " + std::string(row.name);
+    line.resize(12, ' ');
+    line += row.title;
+    line += " (";
+    for (std::string_view e : row.extensions)
+      if (!e.empty()) line += std::string(line.back() == '(' ? "" : " ") + std::string(e);
+    out += line + ")\n";
+  }
+  return out;
 }
 
 }  // namespace cals_tool

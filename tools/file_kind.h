@@ -1,30 +1,72 @@
-// The file formats the tool reads and writes: names, extensions, host format ids, and detection by content.
+// The file kinds the tool reads and writes, one table row each: names, extensions, host format, orientation, reader, writer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "tools/codec_module.h"
+#include "tools/page_writer.h"
+#include "tools/source_image.h"
 
 namespace cals_tool {
 
 enum class FileKind { Cals1, Cals2, G4Tiled, Pbm, Png, Tiff };
 
-// --format names: cals1, cals2, g4tiled, pbm, png, tiff.
-std::optional<FileKind> KindFromFormatName(const std::string& name);
-// By the output's extension, case-insensitive: .cal .cals .ct1, .ct2, .g4t,
-// .pbm, .png, .tif .tiff.
-std::optional<FileKind> KindFromExtension(const std::string& path);
+// How the stored lines of a source are laid out for a kind's writer.
+enum class OrientationRule {
+  KeepStored,        // lines and their ViewPerspective go over unchanged
+  Upright,           // turned upright: the file records no orientation
+  UprightUnlessRaw,  // turned upright; --raw keeps them and the file records the orientation
+};
 
-const char* FormatNameOf(FileKind kind);       // "cals1"
-const char* DefaultExtensionOf(FileKind kind); // ".cal"
-// The host format id for the codec's formats, 0 for the others.
-std::int32_t HostFormatOf(FileKind kind);
+struct ReadRequest {
+  const CodecModule& codec;
+  const std::string& path;
+  const ConvertOptions& options;
+  bool keepStoredG4 = false;  // the writer embeds a Type 1 source's G4 data as it is
+};
+
+struct FileKindRow {
+  FileKind kind;
+  std::string_view name;                       // --format
+  std::array<std::string_view, 3> extensions;  // lower case; the first is what a batch writes, empty ones unused
+  std::int32_t hostFormat;                     // the codec's format id, 0 for the tool's own kinds
+  std::string_view title;                      // as identify reports and messages name it
+  std::string_view family;                     // in the list of what can be read
+  OrientationRule orientation;
+  bool multiPage;      // holds several pages
+  bool embedsStoredG4; // takes a Type 1 source's G4 data as it is
+  // True when a file's first 8 bytes (fewer for short files) are of this
+  // kind; null for the codec's kinds, which its identify tells apart.
+  bool (*sniff)(std::span<const std::uint8_t> head);
+  std::unique_ptr<PageSource> (*read)(const ReadRequest& request);
+  std::unique_ptr<PageWriter> (*write)(const OpenRequest& request);
+};
+
+// Every kind, in the order the usage text lists them.
+std::span<const FileKindRow> FileKinds();
+const FileKindRow& RowOf(FileKind kind);
+
+std::optional<FileKind> KindFromFormatName(std::string_view name);
+// By the extension of `path`, case-insensitive.
+std::optional<FileKind> KindFromExtension(const std::string& path);
+// The row whose sniff claims the file's first bytes, or the codec's when
+// none does (the codec reads what it identifies, whatever its format).
+const FileKindRow& ReaderFor(const std::string& path);
+
 // "CALS Type 1" for host format 50, and so on; "format N" otherwise.
 std::string HostFormatTitle(std::int32_t hostFormat);
-
-// What the first bytes of a file show: a PNG, TIFF or PNM (gzip'd or
-// not), or nothing, in which case the codec's identify decides.
-enum class Magic { None, Png, Tiff, Pnm, Gzip };
-Magic SniffMagic(const std::string& path);
+// "cals1, cals2, g4tiled, pbm, png, tiff"
+std::string FormatNameList();
+// "tiff" (the names of the kinds that hold several pages, "a or b")
+std::string MultiPageKindList();
+// "CALS, G4 raster, PBM, PNG or TIFF"
+std::string ReadableFamilies();
+// One line per kind for the usage text: name, title and extensions.
+std::string KindLines();
 
 }  // namespace cals_tool

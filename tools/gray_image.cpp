@@ -1,14 +1,13 @@
 // Gray to 1-bit: the bilevel test and the threshold.
 #include "tools/gray_image.h"
 
+#include "tools/image_limits.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 
 std::optional<BitmapHandle> BitmapFromGray(const GrayImage& gray, std::optional<int> threshold) {
-  BitmapHandle b;
-  const auto status = b.Allocate(gray.width, gray.height, 1);
-  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+  BitmapHandle b = AllocateBitmap(gray.width, gray.height);
   const std::uint8_t* p = gray.pixels.data();
   for (std::int32_t y = 0; y < gray.height; ++y) {
     std::uint8_t* row = b.Row(y);

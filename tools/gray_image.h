@@ -29,6 +29,13 @@ struct DecodedImage {
   std::int32_t dpi = 0;  // 0 when the file states none
 };
 
+// The gray of a colour pixel laid over white: luminance 0.299 R + 0.587 G +
+// 0.114 B rounded, then composed with alpha `a` over white (255).
+constexpr std::uint8_t GrayOverWhite(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
+  const unsigned luminance = (r * 299u + g * 587u + b * 114u + 500u) / 1000u;
+  return static_cast<std::uint8_t>((luminance * a + 255u * (255u - a) + 127u) / 255u);
+}
+
 // A 1-bit bitmap of the gray pixels: black where gray < threshold. Without
 // a threshold, only pixels of exactly 0 and 255 are accepted; nullopt then
 // for any other value.

@@ -1,4 +1,4 @@
-// A file redirect table whose Close notices failed writes, so that a full disk cannot pass for a saved file.
+// A redirect table for one save into an already-open file, whose Close notices failed writes (a full disk).
 #pragma once
 
 #include <memory>
@@ -9,12 +9,15 @@
 
 namespace cals_tool {
 
-// Watches every stream the codec closes: a stream that reports Failed(),
-// or whose bytes cannot be forced to disk (FileStream::Sync), marks the
-// table as failed. Only then is the stream released as usual.
+// Open gives a stream over a duplicate of `fd` for the name `servedName`
+// and nothing for any other name, so the codec writes into the file the
+// caller created without reaching it by name. Every stream the codec closes
+// is watched: one that reports Failed(), or whose bytes cannot be forced to
+// disk (FileStream::Sync), marks the table as failed. Only then is the
+// stream released as usual.
 class GuardedRedirects {
  public:
-  GuardedRedirects();
+  GuardedRedirects(int fd, std::string servedName);
   Orbimatix::Kernel::Codecs::KernelCodecsRedirects& Table() { return table_; }
   // Empty while every closed stream was written completely.
   std::string Failure() const;

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "tools/cli_options.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
+#include "tools/temporary_files.h"
 #include "tools/tool_error.h"
 
 using namespace cals_tool;
@@ -24,6 +27,7 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
   for (std::size_t n = 0; n < results.size(); ++n) {
     const InfoResult& r = results[n];
     allOk = allOk && r.ok;
+    if (!r.note.empty()) std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.note, std::nullopt).c_str());
     if (!r.ok) {
       std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.error, r.status).c_str());
     } else if (!cl.json) {
@@ -39,7 +43,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   s.options = cl.convert;
   std::vector<BatchItem> items;
   if (!cl.outputDir) {
-    items.push_back({cl.operands[0], cl.operands[1]});
+    items.push_back({std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()});
     s.summary = false;
   } else {
     struct stat st {};
@@ -47,11 +51,31 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    for (const std::string& in : cl.operands) items.push_back({in, BatchOutputPath(*cl.outputDir, in, s.kind)});
+    for (const std::string& in : cl.operands) items.push_back({{in}, BatchOutputPath(*cl.outputDir, in, s.kind)});
     s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
     s.progress = ::isatty(STDERR_FILENO) == 1;
   }
   return RunBatch(codec, items, s) == 0 ? 0 : 1;
+}
+
+int RunCommand(const CommandLine& cl) {
+  if (cl.command == CommandLine::Command::Help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl.command == CommandLine::Command::Version) {
+    std::printf("cals %s\n", CALS_TOOL_VERSION);
+    return 0;
+  }
+  CaptureUmask();
+  RemoveTemporariesOnTermination();
+  try {
+    const auto codec = CodecModule::Load();
+    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cals: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace
@@ -61,23 +85,14 @@ int main(int argc, char** argv) {
   try {
     cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), kUsageText);
+    std::fprintf(stderr, "cals: %s\n%s", e.message.c_str(), UsageText().c_str());
     return 2;
   }
-  if (cl.command == CommandLine::Command::Help) {
-    std::fputs(kUsageText, stdout);
-    return 0;
-  }
-  if (cl.command == CommandLine::Command::Version) {
-    std::printf("cals %s\n", CALS_TOOL_VERSION);
-    return 0;
-  }
-  CaptureUmask();
-  try {
-    const auto codec = CodecModule::Load();
-    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cals: %s\n", e.what());
+  const int status = RunCommand(cl);
+  // A report that could not be written (a full disk, a closed pipe) is a failure, not a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "cals: cannot write the standard output: %s\n", std::strerror(errno));
     return 1;
   }
+  return status;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/bit_ops.h"
+#include "tools/image_limits.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -64,17 +65,8 @@ void MirrorVertically(BitmapHandle& b) {
   }
 }
 
-namespace {
-BitmapHandle Allocated(std::int32_t width, std::int32_t height) {
-  BitmapHandle out;
-  const auto status = out.Allocate(width, height, 1);
-  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  return out;
-}
-}  // namespace
-
 BitmapHandle Transposed(const BitmapHandle& src) {
-  BitmapHandle dst = Allocated(src.Height, src.Width);
+  BitmapHandle dst = AllocateBitmap(src.Height, src.Width);
   dst.XResolution = src.YResolution;
   dst.YResolution = src.XResolution;
   dst.ViewPerspective = 1;
@@ -129,7 +121,7 @@ BitmapHandle UprightFromView(BitmapHandle b, int v) {
 }
 
 BitmapHandle CopyOf(const BitmapHandle& src) {
-  BitmapHandle out = Allocated(src.Width, src.Height);
+  BitmapHandle out = AllocateBitmap(src.Width, src.Height);
   std::memcpy(out.Pixels(), src.Pixels(), src.SizeBytes());
   out.XResolution = src.XResolution;
   out.YResolution = src.YResolution;

@@ -7,6 +7,7 @@
 
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
+#include "tools/image_limits.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -37,17 +38,6 @@ struct Cursor {
   }
 };
 
-void CheckSize(long w, long h) {
-  if (w < 1 || h < 1 || w > 1000000 || h > 1000000) throw ToolError("PNM image size out of range");
-}
-
-BitmapHandle Allocated(long w, long h) {
-  BitmapHandle b;
-  const auto status = b.Allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 1);
-  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  return b;
-}
-
 }  // namespace
 
 DecodedImage DecodePnm(const std::vector<std::uint8_t>& bytes) {
@@ -56,10 +46,10 @@ DecodedImage DecodePnm(const std::vector<std::uint8_t>& bytes) {
   Cursor c{bytes};
   DecodedImage out;
   const long w = c.Number(), h = c.Number();
-  CheckSize(w, h);
+  CheckLargestSide(w, h, "PNM");
   if (kind == '4' || kind == '1') {
     out.kind = "PBM";
-    BitmapHandle b = Allocated(w, h);
+    BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const std::size_t rowBytes = PackedRowBytes(w);
     if (kind == '4') {
       ++c.pos;  // the single white-space byte after the height
@@ -90,7 +80,7 @@ DecodedImage DecodePnm(const std::vector<std::uint8_t>& bytes) {
   GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
   const std::uint8_t* p = &bytes[c.pos];
   for (std::size_t i = 0; i < count; ++i, p += channels) {
-    const unsigned v = channels == 3 ? (p[0] * 299u + p[1] * 587u + p[2] * 114u + 500u) / 1000u : p[0];
+    const unsigned v = channels == 3 ? GrayOverWhite(p[0], p[1], p[2]) : p[0];
     gray.pixels[i] = static_cast<std::uint8_t>(v * 255u / static_cast<unsigned>(maxval));
   }
   out.kind = kind == '6' ? "PPM colour" : "PGM gray";

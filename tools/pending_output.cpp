@@ -1,28 +1,34 @@
-// Temporary output files: mkstemp in the target's directory, fsync, chmod, rename; same-file refusal by inode.
+// Temporary output files: openat O_EXCL in the target's directory, fsync, fchmod, renameat; same-file refusal by inode.
 #include "tools/pending_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <vector>
+#include <random>
 
+#include "tools/temporary_files.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 namespace {
 mode_t g_umask = 022;
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// ".<name>.XXXXXX": the dot, the separator and six random characters take 8
+// bytes, so a name of up to NAME_MAX - 8 bytes is kept whole and a longer
+// one is cut; the temporary is found by its descriptor, never by its name.
+constexpr std::size_t kSuffixBytes = 6;
+constexpr std::size_t kNameRoom = NAME_MAX - kSuffixBytes - 2;
+constexpr int kCreateAttempts = 100;
+
+std::string TemporaryName(const std::string& name) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string temp = "." + name.substr(0, kNameRoom) + ".";
+  for (std::size_t i = 0; i < kSuffixBytes; ++i) temp += kAlphabet[random() % (sizeof kAlphabet - 1)];
+  return temp;
 }
 }  // namespace
 
@@ -31,35 +37,64 @@ void CaptureUmask() {
   ::umask(g_umask);
 }
 
-PendingOutput::PendingOutput(std::string target) : target_(std::move(target)) {
-  const std::string dir = DirectoryOf(target_);
-  std::string pattern = (dir == "/" ? std::string() : dir) + "/." + BaseOf(target_) + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  fd_ = ::mkstemp(buf.data());
-  if (fd_ < 0) throw SystemError("cannot create a temporary file in " + dir);
-  temp_.assign(buf.data());
+PendingOutput::PendingOutput(const std::string& output) : target_(ResolveOutput(output)) {
+  directoryFd_ = ::open(target_.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd_ < 0) throw SystemError("cannot open the directory " + target_.directory);
+  for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
+    const TerminationSignalsBlocked blocked;
+    const std::string name = TemporaryName(target_.name);
+    const int fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      const ToolError e = SystemError("cannot create a temporary file in " + target_.directory);
+      ::close(directoryFd_);
+      throw e;
+    }
+    slot_ = RememberTemporary(directoryFd_, name.c_str());
+    fd_ = fd;
+    tempName_ = name;
+    if (slot_ < 0) {
+      ::unlinkat(directoryFd_, name.c_str(), 0);
+      ::close(fd_);
+      ::close(directoryFd_);
+      throw ToolError("too many outputs open at once");
+    }
+  }
+  if (fd_ < 0) {
+    ::close(directoryFd_);
+    throw ToolError("cannot create a temporary file in " + target_.directory + ": every name tried exists");
+  }
 }
 
 PendingOutput::~PendingOutput() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temp_.c_str());
-}
-
-void PendingOutput::CloseDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (!committed_) {
+    const TerminationSignalsBlocked blocked;
+    ::unlinkat(directoryFd_, tempName_.c_str(), 0);
+    ForgetTemporary(slot_);
+  }
+  ::close(directoryFd_);
 }
 
 void PendingOutput::Commit() {
-  if (fd_ >= 0) {
-    if (::fsync(fd_) != 0) throw SystemError("cannot write " + target_);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw SystemError("cannot write " + target_);
-  }
-  if (::chmod(temp_.c_str(), 0666 & ~g_umask) != 0) throw SystemError("cannot set the mode of " + target_);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw SystemError("cannot create " + target_);
+  const mode_t mode = target_.exists ? target_.permissions : (0666 & ~g_umask);
+  if (::fchmod(fd_, mode) != 0) throw SystemError("cannot set the mode of " + target_.path);
+  if (::fsync(fd_) != 0) throw SystemError("cannot write " + target_.path);
+  // Rename only the file that was created: a name swapped for a link or
+  // another file by someone who can write the directory is left alone.
+  struct stat created {}, named {};
+  if (::fstat(fd_, &created) != 0 ||
+      ::fstatat(directoryFd_, tempName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      created.st_dev != named.st_dev || created.st_ino != named.st_ino)
+    throw ToolError("the temporary file " + target_.directory + "/" + tempName_ +
+                    " was replaced by another; " + target_.path + " is left as it was");
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw SystemError("cannot write " + target_.path);
+  const TerminationSignalsBlocked blocked;
+  if (::renameat(directoryFd_, tempName_.c_str(), directoryFd_, target_.name.c_str()) != 0)
+    throw SystemError("cannot create " + target_.path);
+  ForgetTemporary(slot_);
   committed_ = true;
 }
 

@@ -1,33 +1,43 @@
 // An output file that only appears under its name once it is complete: a temporary beside it, renamed on success.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+
+#include "tools/output_target.h"
 
 namespace cals_tool {
 
-// Creates `<dir of target>/.<name>.XXXXXX` with mkstemp. The temporary is
-// removed again unless Commit() is reached, so a failed conversion leaves
-// no partial file and never touches an existing file of the target's name.
+// Creates `.<name>.XXXXXX` with O_EXCL in the directory of the resolved
+// target (ResolveOutput), opened once; everything after goes through that
+// directory descriptor and the temporary's own descriptor, never through a
+// name another process could swap. The temporary is removed again unless
+// Commit() is reached, and by a terminating signal (temporary_files.h), so
+// a failed conversion leaves no partial file and never touches an existing
+// file of the target's name.
 class PendingOutput {
  public:
-  explicit PendingOutput(std::string target);
+  explicit PendingOutput(const std::string& output);
   ~PendingOutput();
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
-  const std::string& TempPath() const { return temp_; }
-  // The open descriptor of the temporary (-1 after CloseDescriptor()).
+  // The temporary's name inside the target's directory.
+  const std::string& TempName() const { return tempName_; }
+  // The open, read-write descriptor of the temporary; stays the object's.
   int Descriptor() const { return fd_; }
-  // Closes the descriptor, for writers that reopen the file by name.
-  void CloseDescriptor();
-  // fsync and close the descriptor if still open, give the file the usual
-  // permissions (0666 less the umask) and rename it over the target.
+  // fsync, give the file the replaced file's permission bits (or 0666 less
+  // the umask for a new one) through the descriptor, close it and rename the
+  // temporary over the target in the same directory.
   void Commit();
 
  private:
-  std::string target_;
-  std::string temp_;
+  OutputTarget target_;
+  std::string tempName_;
+  int directoryFd_ = -1;
   int fd_ = -1;
+  int slot_ = -1;  // in the table of temporaries a signal removes
   bool committed_ = false;
 };
 

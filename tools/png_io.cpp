@@ -10,6 +10,7 @@
 
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
+#include "tools/image_limits.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -29,7 +30,7 @@ void Check(int rc, const char* what) {
 DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
   Ctx ctx(spng_ctx_new(0));
   if (!ctx) throw ToolError("cannot create a PNG decoder");
-  Check(spng_set_image_limits(ctx.get(), 1000000, 1000000), "PNG");
+  Check(spng_set_image_limits(ctx.get(), kLargestSide, kLargestSide), "PNG");
   Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()), "PNG");
   spng_ihdr ihdr{};
   Check(spng_get_ihdr(ctx.get(), &ihdr), "PNG header");
@@ -44,9 +45,7 @@ DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
     const std::size_t rowBytes = PackedRowBytes(w);
     std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(h));
     Check(spng_decode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, 0), "PNG data");
-    BitmapHandle b;
-    const auto status = b.Allocate(w, h, 1);
-    if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+    BitmapHandle b = AllocateBitmap(w, h);
     for (std::int32_t y = 0; y < h; ++y) {
       std::memcpy(b.Row(y), &packed[rowBytes * static_cast<std::size_t>(y)], rowBytes);
       InvertBytes(b.Row(y), rowBytes);  // PNG gray: 0 is black
@@ -62,8 +61,7 @@ DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
   GrayImage gray{w, h, std::vector<std::uint8_t>(count)};
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = &rgba[i * 4];
-    const unsigned lum = (p[0] * 299u + p[1] * 587u + p[2] * 114u + 500u) / 1000u;
-    gray.pixels[i] = static_cast<std::uint8_t>((lum * p[3] + 255u * (255u - p[3]) + 127u) / 255u);
+    gray.pixels[i] = GrayOverWhite(p[0], p[1], p[2], p[3]);
   }
   SettleGray(out, std::move(gray));
   return out;

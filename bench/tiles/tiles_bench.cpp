@@ -1,4 +1,6 @@
-// tiles-bench SAMPLES_DIR: tiled G4 decode and encode of samples/drawing400.pbm.gz on one thread and on all cores.
+// tiles-bench SAMPLES_DIR: tiled G4 decode and encode on one thread and on all cores (the drawing, and it repeated to 400 Mpixel), and a blank 99999 x 99999 Type 2 load.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "codec/codec.h"
 #include "faxcoder/fax_ops.h"
 #include "faxcoder/tile_workers.h"
 #include "faxcoder/g4/testing/pbm.h"
 #include "host/redirects.h"
 #include "host/stream.h"
+#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -77,6 +83,93 @@ bool SamePixels(const BitmapHandle& a, const BitmapHandle& b) {
   return true;
 }
 
+// The drawing repeated across and down to fill width x height: a page
+// nobody tuned for, with the drawing's density, of any size.
+BitmapHandle Repeated(const BitmapHandle& page, std::int32_t width, std::int32_t height) {
+  BitmapHandle big;
+  if (big.Allocate(width, height, 1) != 1) {
+    std::fprintf(stderr, "cannot allocate %d x %d\n", width, height);
+    std::exit(1);
+  }
+  const std::size_t pageBytes = static_cast<std::size_t>(page.Width) / 8;  // the drawing's width is a multiple of 8
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* from = page.Row(y % page.Height);
+    std::uint8_t* to = big.Row(y);
+    for (std::size_t x = 0; x < big.Stride(); x += pageBytes) std::memcpy(to + x, from, std::min(pageBytes, big.Stride() - x));
+  }
+  return big;
+}
+
+// Milliseconds of the best fltLoad of `file` through the codec (all cores).
+double CodecLoadMs(const std::string& file) {
+  Codecs::KernelCodecsRedirects io = Codecs::KernelCodecsRedirects::ForFiles();
+  Codecs::Codec codec;
+  return 1e3 * Best(
+                   [&] {
+                     BitmapHandle bitmap;
+                     LOADDISPATCH d = cals_test::LoadRequest(file.c_str(), io, bitmap);
+                     return codec.fltLoad(&d);
+                   },
+                   file.c_str());
+}
+
+Status SaveFile(BitmapHandle& bitmap, const std::string& file, std::int32_t format) {
+  Codecs::KernelCodecsRedirects io = Codecs::KernelCodecsRedirects::ForFiles();
+  SAVEDISPATCH d = cals_test::SaveRequest(file.c_str(), io, bitmap, format);
+  Codecs::Codec codec;
+  return codec.fltSave(&d);
+}
+
+// A page repeated to 400 Mpixel: tiled decode on one thread and on all,
+// and the whole codec load of it as Type 2 and as format 129.
+void LargePage(const char* name, const BitmapHandle& drawing, unsigned cores, const std::string& dir) {
+  BitmapHandle big = Repeated(drawing, 20000, 20000);
+  big.XResolution = big.YResolution = 400;
+  const double mpixels = 400.0;
+  Tiled tiled;
+  if (Encode(big, cores, tiled) != status::kSuccess) {
+    std::fprintf(stderr, "cannot encode the 400-Mpixel drawing\n");
+    std::exit(1);
+  }
+  BitmapHandle loaded;
+  const double decode1 = Best([&] { return Decode(tiled, big, 1, loaded); }, "decode");
+  const double decodeN = Best([&] { return Decode(tiled, big, cores, loaded); }, "decode");
+  if (!SamePixels(loaded, big)) {
+    std::fprintf(stderr, "decoded pixels differ from the 400-Mpixel drawing\n");
+    std::exit(1);
+  }
+  std::printf("%s repeated to 20000 x 20000 (400 Mpixel), %zu coded bytes\n", name, tiled.bytes.size());
+  std::printf("  tiled decode: 1 thread %7.1f ms, %2u threads %7.1f ms, speedup %.2fx (target 4x)\n", decode1 * 1e3,
+              cores, decodeN * 1e3, decode1 / decodeN);
+  for (const auto& [format, formatName] : {std::pair{130, "Type 2"}, std::pair{129, "format 129"}}) {
+    const std::string file = dir + "/drawing-400mpx." + std::to_string(format);
+    if (SaveFile(big, file, format) != status::kSuccess) {
+      std::fprintf(stderr, "cannot save the 400-Mpixel page as %s\n", formatName);
+      std::exit(1);
+    }
+    const double ms = CodecLoadMs(file);
+    std::printf("  codec load, %-10s %7.1f ms  %8.1f Mpixel/s\n", formatName, ms, mpixels / ms * 1e3);
+    std::filesystem::remove(file);
+  }
+}
+
+// A blank 99999 x 99999 page saved as Type 2 and loaded back through the
+// codec: 195313 tiles, 1.25 GB of bitmap that no tile needs to touch.
+void BlankPage(const std::string& dir) {
+  const std::string file = dir + "/blank-99999.ct2";
+  {
+    BitmapHandle blank;
+    if (blank.Allocate(99999, 99999, 1) != 1 || SaveFile(blank, file, 130) != status::kSuccess) {
+      std::fprintf(stderr, "cannot save the blank 99999 x 99999 page\n");
+      std::exit(1);
+    }
+  }
+  const double ms = CodecLoadMs(file);
+  std::printf("blank 99999 x 99999 Type 2 (%ju bytes): codec load %.1f ms (target under 250 ms)\n",
+              static_cast<std::uintmax_t>(std::filesystem::file_size(file)), ms);
+  std::filesystem::remove(file);
+}
+
 int Run(const std::string& samples) {
   const g4::testing::Image image = g4::testing::ReadPbm(samples + "/drawing400.pbm.gz");
   BitmapHandle page;
@@ -107,6 +200,21 @@ int Run(const std::string& samples) {
               mpixels / decode1, cores, mpixels / decodeN, decode1 / decodeN);
   std::printf("tiled encode: 1 thread %8.1f Mpixel/s, %2u threads %8.1f Mpixel/s, speedup %.2fx\n",
               mpixels / encode1, cores, mpixels / encodeN, encode1 / encodeN);
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "tiles-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  LargePage("drawing400", page, cores, pattern);
+  const g4::testing::Image text = g4::testing::ReadPbm(samples + "/text300.pbm.gz");
+  BitmapHandle textPage;
+  if (textPage.Allocate(static_cast<std::int32_t>(text.width), static_cast<std::int32_t>(text.height), 1) != 1) return 1;
+  for (std::uint32_t y = 0; y < text.height; ++y)
+    std::memcpy(textPage.Row(static_cast<std::int32_t>(y)), text.pixels.data() + y * text.stride, text.stride);
+  LargePage("text300", textPage, cores, pattern);
+  BlankPage(pattern);
+  std::filesystem::remove_all(pattern);
   return 0;
 }
 

@@ -2,19 +2,23 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/codec_locator.h"
+#include "host/fax_coder_contract.h"
 #include "host/module_api.h"
+#include "host/tile_geometry.h"
 #include "tests/doubles/fax_double_control.h"
 
 #ifndef FAX_DOUBLE_RECORDS_VERSION
 #define FAX_DOUBLE_RECORDS_VERSION ::Orbimatix::Kernel::kRecordsVersion
 #endif
 #ifndef FAX_DOUBLE_CLASS_NAME
-#define FAX_DOUBLE_CLASS_NAME "Orbimatix.Kernel.Codecs.Codec"
+#define FAX_DOUBLE_CLASS_NAME ::Orbimatix::Kernel::Codecs::kCodecClassName
 #endif
 
 namespace {
 using namespace Orbimatix::Kernel;
 using namespace Orbimatix::Kernel::Runtime;
+using namespace Orbimatix::Kernel::Codecs;
 using cals_test::FaxDoubleControl;
 
 std::int32_t g_instances = 0;
@@ -68,7 +72,7 @@ std::int32_t LoadTiledFax(LOADDISPATCH* d, Stream*, LOADINFO* info, FAXTILEINFO*
 }
 
 std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::int32_t bits, std::int32_t format,
-                        std::uint32_t flags, FILESAVECALLBACK*, Object* user, UInt32Array* pSize,
+                        std::uint32_t flags, FILESAVECALLBACK*, Object* user, std::uint32_t* pSize,
                         std::uint32_t engFlags, CREATEICONCALLBACK*, Object*) {
   FaxDoubleControl& c = ControlOf(user);
   c.calls.push_back("K_SaveRawFax");
@@ -80,7 +84,7 @@ std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::
   c.viewPerspectiveDuringCall = bitmap != nullptr ? bitmap->ViewPerspective : 0;
   c.streamPositionAtCall = d->pRedirects->Seek(fd, 0, kSeekCurrent);
   c.pSizeGiven = pSize != nullptr;
-  if (pSize != nullptr && !pSize->empty()) (*pSize)[0] = c.reportSize;
+  if (pSize != nullptr) *pSize = c.reportSize;
   if (!c.tileSizes.empty()) {
     std::vector<std::uint8_t> data(c.tileSizes[0], c.fill);
     d->pRedirects->Write(fd, data.data(), static_cast<std::int32_t>(data.size()));
@@ -90,7 +94,7 @@ std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::
 
 std::int32_t SaveTiledFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, FAXTILEINFO* tiles, ByteArray* neg,
                           std::uint32_t dummy, std::int32_t bits, std::int32_t format, std::uint32_t flags,
-                          FILESAVECALLBACK*, Object* user, UInt32Array* pSize, std::uint32_t engFlags) {
+                          FILESAVECALLBACK*, Object* user, std::uint32_t* pSize, std::uint32_t engFlags) {
   FaxDoubleControl& c = ControlOf(user);
   c.calls.push_back("K_SaveTiledFax");
   c.argCount = 13;
@@ -103,12 +107,12 @@ std::int32_t SaveTiledFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, FAX
   c.streamPositionAtCall = d->pRedirects->Seek(fd, 0, kSeekCurrent);
   c.pSizeGiven = pSize != nullptr;
   c.negCompressionGiven = neg != nullptr;
-  if (pSize != nullptr && !pSize->empty()) (*pSize)[0] = c.reportSize;
+  if (pSize != nullptr) *pSize = c.reportSize;
   if (!c.throwMessage.empty() || c.result < 1) return Finish(c);
   // The tile count the caller set, or the one the bitmap's size gives.
   std::uint32_t count = tiles->uTiles;
   if (count == 0 && bitmap != nullptr)
-    count = static_cast<std::uint32_t>((bitmap->Width + 511) / 512) * static_cast<std::uint32_t>((bitmap->Height + 511) / 512);
+    count = static_cast<std::uint32_t>(TileGeometryFor(bitmap->Width, bitmap->Height).Tiles());
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t size = i < c.tileSizes.size() ? c.tileSizes[i] : 0;
     std::vector<std::uint8_t> gap(dummy, 0xEE);
@@ -130,10 +134,8 @@ std::int32_t SaveTiledFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, FAX
 std::int32_t Instances() { return g_instances; }
 
 constexpr MethodDescriptor kMethods[] = {
-    {"K_LoadRawFax", &Thunk<&LoadRawFax>::Call},
-    {"K_LoadTiledFax", &Thunk<&LoadTiledFax>::Call},
-    {"K_SaveRawFax", &Thunk<&SaveRawFax>::Call},
-    {"K_SaveTiledFax", &Thunk<&SaveTiledFax>::Call},
+    FaxMethod<K_LoadRawFaxSignature, &LoadRawFax>(), FaxMethod<K_LoadTiledFaxSignature, &LoadTiledFax>(),
+    FaxMethod<K_SaveRawFaxSignature, &SaveRawFax>(), FaxMethod<K_SaveTiledFaxSignature, &SaveTiledFax>(),
     {"Instances", &Thunk<&Instances>::Call},
 };
 constexpr ClassDescriptor kClasses[] = {

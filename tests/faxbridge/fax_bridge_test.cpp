@@ -32,10 +32,33 @@ std::vector<std::int32_t> CallAll(FaxDoubleControl& control, std::uint32_t* load
   save.pRedirects = &io;
   save.pUserData = &control;
   return {
-      BridgeLoadRawFax(&load, &stream, &info, &fileInfo, &bitmap, nullptr, 1, &control),
-      BridgeLoadTiledFax(&load, &stream, &info, &tiles, &fileInfo, &bitmap, nullptr, 1, &control, nullptr),
-      BridgeSaveRawFax(&save, &stream, &bitmap, 1, 50, 0, nullptr, &control, loadSize, 0, nullptr, nullptr),
-      BridgeSaveTiledFax(&save, &stream, &bitmap, &tiles, nullptr, 6, 1, 130, 0, nullptr, &control, tiledSize, 0),
+      BridgeLoadRawFax({.pDispatch = &load,
+                        .fd = &stream,
+                        .pLoadInfo = &info,
+                        .pFileInfo = &fileInfo,
+                        .pBitmap = &bitmap,
+                        .lpUserData = &control}),
+      BridgeLoadTiledFax({.pDispatch = &load,
+                          .fd = &stream,
+                          .pLoadInfo = &info,
+                          .pFileInfo = &fileInfo,
+                          .pBitmap = &bitmap,
+                          .lpUserData = &control,
+                          .pTileInfo = &tiles}),
+      BridgeSaveRawFax({.pDispatch = &save,
+                        .fd = &stream,
+                        .pBitmap = &bitmap,
+                        .nFormat = 50,
+                        .lpUserData = &control,
+                        .pSize = loadSize}),
+      BridgeSaveTiledFax({.pDispatch = &save,
+                          .fd = &stream,
+                          .pBitmap = &bitmap,
+                          .nFormat = 130,
+                          .lpUserData = &control,
+                          .pSize = tiledSize,
+                          .pTileInfo = &tiles,
+                          .uDummyBytes = 6}),
   };
 }
 
@@ -120,7 +143,7 @@ TEST(FaxBridge, ErrorsInsideTheCoderPassThrough) {
   load.pRedirects = &io;
   LOADINFO info;
   try {
-    BridgeLoadRawFax(&load, nullptr, &info, nullptr, nullptr, nullptr, 1, &control);
+    BridgeLoadRawFax({.pDispatch = &load, .pLoadInfo = &info, .lpUserData = &control});
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "inside the coder");
@@ -145,7 +168,7 @@ TEST(FaxBridge, ModuleNamesAreAbsoluteOrBare) {
 // Run by ctest with LD_LIBRARY_PATH at a directory holding the double under
 // the coder's bare file name.
 TEST(FaxBridgeBareName, ThirdAttemptBindsThroughTheSystemLoader) {
-  if (std::getenv("LD_LIBRARY_PATH") == nullptr) GTEST_SKIP() << "needs LD_LIBRARY_PATH (run through ctest)";
+  ASSERT_NE(std::getenv("LD_LIBRARY_PATH"), nullptr) << "needs LD_LIBRARY_PATH (run through ctest)";
   ScopedModuleDirectory empty;
   FaxDoubleControl control;
   EXPECT_EQ(CallAll(control), (std::vector<std::int32_t>{1, 1, 1, 1}));

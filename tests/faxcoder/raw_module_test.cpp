@@ -23,7 +23,7 @@ std::vector<std::uint8_t> Bits(const std::string& bits) {
 Status LoadRaw(const std::vector<std::uint8_t>& file, const LOADINFO& info, BitmapHandle& out) {
   MemoryIo m(file);
   LOADINFO copy = info;
-  return Codecs::BridgeLoadRawFax(&m.load, &m.stream, &copy, nullptr, &out, nullptr, 1, nullptr);
+  return Codecs::BridgeLoadRawFax({.pDispatch = &m.load, .fd = &m.stream, .pLoadInfo = &copy, .pBitmap = &out});
 }
 
 TEST(RawModule, SaveThenLoadFromAnOffset) {
@@ -31,8 +31,8 @@ TEST(RawModule, SaveThenLoadFromAnOffset) {
   MemoryIo out(std::vector<std::uint8_t>(300, 0xAB));
   out.stream.Seek(0, kSeekEnd);
   std::uint32_t size = 0;
-  ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, nullptr, nullptr, &size, 0, nullptr,
-                                     nullptr),
+  ASSERT_EQ(Codecs::BridgeSaveRawFax(
+                {.pDispatch = &out.save, .fd = &out.stream, .pBitmap = &page, .nFormat = 50, .pSize = &size}),
             1);
   EXPECT_EQ(size, out.stream.Bytes().size() - 300);
 
@@ -111,8 +111,8 @@ TEST(RawModule, SaveRefusals) {
     MemoryIo m;
     if (c.failWrite != 0) m.stream.FailWritesFrom(c.failWrite);
     std::uint32_t size = 99;
-    EXPECT_EQ(Codecs::BridgeSaveRawFax(&m.save, &m.stream, &bitmap, 1, 50, 0, nullptr, nullptr, &size, 0, nullptr,
-                                       nullptr),
+    EXPECT_EQ(Codecs::BridgeSaveRawFax(
+                  {.pDispatch = &m.save, .fd = &m.stream, .pBitmap = &bitmap, .nFormat = 50, .pSize = &size}),
               c.expected);
     EXPECT_EQ(size, 0u);
   }
@@ -142,8 +142,12 @@ TEST(RawModule, ProgressByBandsOfLines) {
     BitmapHandle page = MakePage(c.width, c.height);
     MemoryIo out;
     progress.Clear();
-    ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, progress.Callback(), &userData,
-                                       nullptr, 0, nullptr, nullptr),
+    ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &out.save,
+                                        .fd = &out.stream,
+                                        .pBitmap = &page,
+                                        .nFormat = 50,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = &userData}),
               1);
     progress.Expect(&userData, bands(c.band, c.height), c.height);
 
@@ -151,24 +155,31 @@ TEST(RawModule, ProgressByBandsOfLines) {
     BitmapHandle loaded;
     MemoryIo in(out.stream.Bytes());
     LOADINFO info = LoadInfo(c.width, c.height, 0);
-    ASSERT_EQ(
-        Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, progress.Callback(), 1, &userData), 1);
+    ASSERT_EQ(Codecs::BridgeLoadRawFax({.pDispatch = &in.load,
+                                        .fd = &in.stream,
+                                        .pLoadInfo = &info,
+                                        .pBitmap = &loaded,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = &userData}),
+              1);
     progress.Expect(&userData, bands(c.band, c.height), c.height);
   }
 
   // 700 lines and an EOFB, loaded as 1100 lines.
   BitmapHandle page = MakePage(1728, 700);
   MemoryIo out;
-  ASSERT_EQ(Codecs::BridgeSaveRawFax(&out.save, &out.stream, &page, 1, 50, 0, nullptr, nullptr, nullptr, 0, nullptr,
-                                     nullptr),
-            1);
+  ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &out.save, .fd = &out.stream, .pBitmap = &page, .nFormat = 50}), 1);
   progress.Clear();
   BitmapHandle loaded;
   MemoryIo in(out.stream.Bytes());
   LOADINFO info = LoadInfo(1728, 1100, 0);
-  EXPECT_EQ(
-      Codecs::BridgeLoadRawFax(&in.load, &in.stream, &info, nullptr, &loaded, progress.Callback(), 1, &userData),
-      -405);
+  EXPECT_EQ(Codecs::BridgeLoadRawFax({.pDispatch = &in.load,
+                                      .fd = &in.stream,
+                                      .pLoadInfo = &info,
+                                      .pBitmap = &loaded,
+                                      .pFunction = progress.Callback(),
+                                      .lpUserData = &userData}),
+            -405);
   progress.Expect(&userData, bands(256, 700), 1100);
 }
 
@@ -196,8 +207,8 @@ TEST(RawModule, HostMemoryLimitIsAStatus) {
   std::vector<std::uint32_t> sizes(20, 0), offsets(20, 0);
   FAXTILEINFO tiles{20, 512, 512, offsets.data(), sizes.data()};
   BitmapHandle tiled;
-  EXPECT_EQ(Codecs::BridgeLoadTiledFax(&m.load, &m.stream, &info, &tiles, nullptr, &tiled, nullptr, 1, nullptr,
-                                       nullptr),
+  EXPECT_EQ(Codecs::BridgeLoadTiledFax(
+                {.pDispatch = &m.load, .fd = &m.stream, .pLoadInfo = &info, .pBitmap = &tiled, .pTileInfo = &tiles}),
             -301);
 }
 

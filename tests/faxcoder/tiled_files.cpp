@@ -28,8 +28,14 @@ TiledSave SaveTiled(BitmapHandle& bitmap, bool negative, std::uint32_t dummyByte
   tiles.uWidth = tiles.uHeight = 512;
   tiles.pSizes = out.sizes.data();
   tiles.pOffsets = out.offsets.data();
-  out.result = Codecs::BridgeSaveTiledFax(&m.save, &m.stream, &bitmap, &tiles, negative ? &out.negative : nullptr,
-                                          dummyBytes, 1, 130, 0, nullptr, nullptr, &out.reportedSize, 0);
+  out.result = Codecs::BridgeSaveTiledFax({.pDispatch = &m.save,
+                                           .fd = &m.stream,
+                                           .pBitmap = &bitmap,
+                                           .nFormat = 130,
+                                           .pSize = &out.reportedSize,
+                                           .pTileInfo = &tiles,
+                                           .pNegCompression = negative ? &out.negative : nullptr,
+                                           .uDummyBytes = dummyBytes});
   out.bytes = m.stream.Bytes();
   return out;
 }
@@ -45,8 +51,12 @@ Status LoadTiled(const TiledLoad& load, BitmapHandle& out) {
   tiles.pSizes = sizes.data();
   tiles.pOffsets = offsets.data();
   ByteArray negative = load.negative != nullptr ? *load.negative : ByteArray();
-  return Codecs::BridgeLoadTiledFax(&m.load, &m.stream, &info, &tiles, nullptr, &out, nullptr, 1, nullptr,
-                                    load.negative != nullptr ? &negative : nullptr);
+  return Codecs::BridgeLoadTiledFax({.pDispatch = &m.load,
+                                     .fd = &m.stream,
+                                     .pLoadInfo = &info,
+                                     .pBitmap = &out,
+                                     .pTileInfo = &tiles,
+                                     .pNegCompression = load.negative != nullptr ? &negative : nullptr});
 }
 
 TiledLoad LoadOf(const TiledSave& saved, std::int32_t width, std::int32_t height) {

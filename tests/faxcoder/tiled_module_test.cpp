@@ -228,8 +228,12 @@ TEST(TiledModule, SaveRefusals) {
     tiles.uWidth = tiles.uHeight = 512;
     tiles.pSizes = sizes.data();
     ByteArray negative(c.negEntries, 0);
-    EXPECT_EQ(Codecs::BridgeSaveTiledFax(&m.save, &m.stream, &bitmap, &tiles, c.negEntries ? &negative : nullptr, 0,
-                                         1, 129, 0, nullptr, nullptr, nullptr, 0),
+    EXPECT_EQ(Codecs::BridgeSaveTiledFax({.pDispatch = &m.save,
+                                          .fd = &m.stream,
+                                          .pBitmap = &bitmap,
+                                          .nFormat = 129,
+                                          .pTileInfo = &tiles,
+                                          .pNegCompression = c.negEntries ? &negative : nullptr}),
               c.expected);
   }
 }
@@ -245,8 +249,13 @@ TEST(TiledModule, ProgressByRowsOfTiles) {
   MemoryIo out;
   std::vector<std::uint32_t> sizes(6), offsets(6);
   FAXTILEINFO tiles{6, 512, 512, offsets.data(), sizes.data()};
-  ASSERT_EQ(Codecs::BridgeSaveTiledFax(&out.save, &out.stream, &page, &tiles, nullptr, 0, 1, 130, 0,
-                                       progress.Callback(), &userData, nullptr, 0),
+  ASSERT_EQ(Codecs::BridgeSaveTiledFax({.pDispatch = &out.save,
+                                        .fd = &out.stream,
+                                        .pBitmap = &page,
+                                        .nFormat = 130,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = &userData,
+                                        .pTileInfo = &tiles}),
             1);
   progress.Expect(&userData, bands, 1300);
 
@@ -254,8 +263,13 @@ TEST(TiledModule, ProgressByRowsOfTiles) {
   MemoryIo in(out.stream.Bytes());
   LOADINFO info = LoadInfo(600, 1300, 0);
   BitmapHandle loaded;
-  ASSERT_EQ(Codecs::BridgeLoadTiledFax(&in.load, &in.stream, &info, &tiles, nullptr, &loaded, progress.Callback(), 1,
-                                       &userData, nullptr),
+  ASSERT_EQ(Codecs::BridgeLoadTiledFax({.pDispatch = &in.load,
+                                        .fd = &in.stream,
+                                        .pLoadInfo = &info,
+                                        .pBitmap = &loaded,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = &userData,
+                                        .pTileInfo = &tiles}),
             1);
   progress.Expect(&userData, bands, 1300);
 }

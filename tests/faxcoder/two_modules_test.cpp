@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "faxcoder/g4/g4.h"
+#include "host/codec_locator.h"
 #include "host/kernel_codecs.h"
 #include "host/module.h"
 #include "tests/faxcoder/fax_fixtures.h"
@@ -11,12 +12,10 @@ using namespace fax_test;
 using namespace Orbimatix::Kernel::Runtime;
 using Orbimatix::Kernel::Codecs::KernelCodecs;
 
-constexpr const char* kClass = "Orbimatix.Kernel.Codecs.Codec";
-
 std::shared_ptr<Instance> Load(const char* codec, const char* description) {
   auto module = LoadModuleFrom(KernelCodecs::BuildCodecAssemblyName(codec, true, false));
   EXPECT_EQ(module->Description(), description);
-  return CreateInstance(module, kClass);
+  return CreateInstance(module, Codecs::kCodecClassName);
 }
 
 TEST(TwoModules, EachAnswersAsItself) {
@@ -31,7 +30,6 @@ TEST(TwoModules, EachAnswersAsItself) {
   // The codec's K_SaveRawFax forwards to the real coder: its bytes are G4.
   BitmapHandle page = MakePage(700, 300);
   MemoryIo out;
-  UInt32Array noSize;
   ArgList save{Arg::Ref(&out.save),  Arg::Ref<Stream>(&out.stream), Arg::Ref(&page), Arg::Int32(1), Arg::Int32(50),
                Arg::UInt32(0),       Arg::Ref<FILESAVECALLBACK>(nullptr), Arg::Ref<Object>(nullptr),
                Arg::Ref<std::uint32_t>(nullptr), Arg::UInt32(0), Arg::Ref<CREATEICONCALLBACK>(nullptr),

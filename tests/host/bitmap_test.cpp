@@ -1,6 +1,8 @@
 // BitmapHandle rows and the host-wide pixel-memory limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/bitmap.h"
 
 namespace {
@@ -54,6 +56,33 @@ TEST(Bitmap, MemoryLimitRefusesWithoutCrashing) {
   BitmapHandle moved(std::move(b));
   EXPECT_TRUE(moved.HasPixels());
   EXPECT_FALSE(b.HasPixels());
+}
+
+// A block above the heap's share is mapped apart: it must read white to its
+// last byte, take writes everywhere, keep them across PrefaultRows (also for
+// ranges that run past the image) and be released by a move and by Release.
+TEST(Bitmap, LargeStorageIsZeroedWritableAndKeptByPrefault) {
+  BitmapHandle b;
+  ASSERT_EQ(b.Allocate(16383, 1031), 1);  // 2048 bytes x 1031 rows: past 2 MiB, not a whole number of 2 MiB pages
+  ASSERT_GE(b.SizeBytes(), std::size_t{2} << 20);
+  for (std::size_t i = 0; i < b.SizeBytes(); ++i) ASSERT_EQ(b.Pixels()[i], 0) << "byte " << i;
+  for (std::int32_t y = 0; y < b.Height; y += 97) std::fill(b.Row(y), b.Row(y) + b.Stride(), std::uint8_t(y | 1));
+  b.PrefaultRows(0, b.Height);
+  b.PrefaultRows(1000, 500);  // runs past the last row
+  b.PrefaultRows(-5, 3);      // wholly outside: ignored
+  b.PrefaultRows(5, 0);
+  for (std::int32_t y = 0; y < b.Height; ++y) {
+    const std::uint8_t want = y % 97 == 0 ? std::uint8_t(y | 1) : 0;
+    for (std::size_t i = 0; i < b.Stride(); ++i) ASSERT_EQ(b.Row(y)[i], want) << "row " << y << " byte " << i;
+  }
+  const std::uint64_t held = pixel_memory::InUse();
+  BitmapHandle other;
+  ASSERT_EQ(other.Allocate(20000, 2000), 1);  // 5 MB
+  other = std::move(b);
+  EXPECT_EQ(pixel_memory::InUse(), held) << "the 5 MB bitmap was released by the move";
+  EXPECT_EQ(other.Row(97)[0], 97u | 1u);
+  other.Release();
+  EXPECT_EQ(pixel_memory::InUse(), held - 2048u * 1031u);
 }
 
 }  // namespace

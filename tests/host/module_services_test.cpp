@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "host/codec_locator.h"
 #include "host/module.h"
 #include "host/records.h"
 #include "tests/doubles/fax_double_control.h"
@@ -12,14 +13,14 @@ using namespace Orbimatix::Kernel;
 using namespace Orbimatix::Kernel::Runtime;
 
 const std::string kDouble = std::string(FAX_DOUBLE_DIR) + "/libfax-double.so";
-const char* kClass = "Orbimatix.Kernel.Codecs.Codec";
+using Orbimatix::Kernel::Codecs::kCodecClassName;
 
 TEST(ModuleServices, LoadDescribeAndInvoke) {
   auto module = LoadModuleFrom(kDouble);
   EXPECT_EQ(module->Description(), "Fax coder test double");
   EXPECT_EQ(module->RecordsVersion(), kRecordsVersion);
   EXPECT_EQ(CreateInstance(module, "No.Such.Class"), nullptr);
-  auto instance = CreateInstance(module, kClass);
+  auto instance = CreateInstance(module, kCodecClassName);
   ASSERT_NE(instance, nullptr);
 
   cals_test::FaxDoubleControl control;
@@ -34,7 +35,7 @@ TEST(ModuleServices, LoadDescribeAndInvoke) {
 }
 
 TEST(ModuleServices, InvocationErrors) {
-  auto instance = CreateInstance(LoadModuleFrom(kDouble), kClass);
+  auto instance = CreateInstance(LoadModuleFrom(kDouble), kCodecClassName);
   ArgList none;
   EXPECT_THROW(Invoke(*instance, "fltInfo", none), MissingMethodError);
   EXPECT_THROW(Invoke(*instance, "K_LoadRawFax", none), ArgumentError) << "wrong count";
@@ -51,7 +52,7 @@ TEST(ModuleServices, InvocationErrors) {
 }
 
 TEST(ModuleServices, ExceptionsInsideTheCalleePassThrough) {
-  auto instance = CreateInstance(LoadModuleFrom(kDouble), kClass);
+  auto instance = CreateInstance(LoadModuleFrom(kDouble), kCodecClassName);
   cals_test::FaxDoubleControl control;
   control.throwMessage = "callee failed";
   LOADDISPATCH load;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/codec_locator.h"
+#include "host/fax_coder_contract.h"
 #include "host/module_api.h"
 #include "host/orientation.h"
 #include "host/records.h"
@@ -13,6 +15,7 @@
 namespace {
 using namespace Orbimatix::Kernel;
 using namespace Orbimatix::Kernel::Runtime;
+using namespace Orbimatix::Kernel::Codecs;
 
 constexpr char kMagic[8] = {'R', 'A', 'W', 'F', 'A', 'X', '1', '\n'};
 
@@ -40,7 +43,7 @@ std::int32_t LoadRawFax(LOADDISPATCH* d, Stream* fd, LOADINFO* info, FILEINFO*, 
 }
 
 std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::int32_t, std::int32_t, std::uint32_t,
-                        FILESAVECALLBACK*, Object*, UInt32Array*, std::uint32_t, CREATEICONCALLBACK*, Object*) {
+                        FILESAVECALLBACK*, Object*, std::uint32_t*, std::uint32_t, CREATEICONCALLBACK*, Object*) {
   auto& r = *d->pRedirects;
   const std::uint32_t size[2] = {static_cast<std::uint32_t>(bitmap->Width), static_cast<std::uint32_t>(bitmap->Height)};
   if (r.Write(fd, kMagic, 8) != 8 || r.Write(fd, size, 8) != 8) return status::kWriteFailed;
@@ -51,11 +54,11 @@ std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::
 }
 
 constexpr MethodDescriptor kMethods[] = {
-    {"K_LoadRawFax", &Thunk<&LoadRawFax>::Call},
-    {"K_SaveRawFax", &Thunk<&SaveRawFax>::Call},
+    FaxMethod<K_LoadRawFaxSignature, &LoadRawFax>(),
+    FaxMethod<K_SaveRawFaxSignature, &SaveRawFax>(),
 };
 constexpr ClassDescriptor kClasses[] = {
-    {"Orbimatix.Kernel.Codecs.Codec", &CreateObject<RawFax>, &DestroyObject<RawFax>, kMethods, std::size(kMethods)},
+    {kCodecClassName, &CreateObject<RawFax>, &DestroyObject<RawFax>, kMethods, std::size(kMethods)},
 };
 constexpr ModuleDescriptor kModule = {kRecordsVersion, "Raw fax stand-in for tool tests", kClasses,
                                       std::size(kClasses)};

@@ -25,6 +25,11 @@ struct RunLimits {
   // RLIMIT_FSIZE for the child: writes past it fail with EFBIG, as on a
   // full disk (SIGXFSZ is ignored so the write returns the error).
   rlim_t maxFileBytes = RLIM_INFINITY;
+  // RLIMIT_STACK for the child. Threads get stacks of this size, so a size
+  // no system can map makes every thread creation fail, as under ulimit -u.
+  rlim_t stackBytes = RLIM_INFINITY;
+  // Standard output goes to this file instead of being collected.
+  std::string stdoutFile = {};
 };
 
 inline std::string Slurp(const std::string& path) {
@@ -45,36 +50,85 @@ inline std::string FindProgram(const std::string& name) {
   return {};
 }
 
-inline ProcessResult RunProgram(const std::vector<std::string>& argv, RunLimits limits = {}) {
-  namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "cals-run-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) return {};
-  const std::string outPath = dir + "/out", errPath = dir + "/err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    if (limits.maxFileBytes != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit lim{limits.maxFileBytes, limits.maxFileBytes};
-      ::setrlimit(RLIMIT_FSIZE, &lim);
+// A program started in the background, its output collected in a scratch
+// directory; Finish() waits for it (bounded) and gives the result.
+class StartedProgram {
+ public:
+  StartedProgram(const std::vector<std::string>& argv, const RunLimits& limits = {}) {
+    namespace fs = std::filesystem;
+    dir_ = (fs::temp_directory_path() / "cals-run-XXXXXX").string();
+    if (::mkdtemp(dir_.data()) == nullptr) return;
+    const std::string outPath = limits.stdoutFile.empty() ? dir_ + "/out" : limits.stdoutFile;
+    const std::string errPath = dir_ + "/err";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      if (limits.maxFileBytes != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{limits.maxFileBytes, limits.maxFileBytes};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+      }
+      if (limits.stackBytes != RLIM_INFINITY) {
+        rlimit lim{limits.stackBytes, limits.stackBytes};
+        ::setrlimit(RLIMIT_STACK, &lim);
+      }
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    collectOut_ = limits.stdoutFile.empty();
   }
-  ProcessResult r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.out = Slurp(outPath);
-  r.err = Slurp(errPath);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  return r;
+  ~StartedProgram() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // Waits up to `seconds`; a program still running then is killed and
+  // reported with exitCode -1, as is one that did not exit normally.
+  ProcessResult Finish(int seconds = 120) {
+    ProcessResult r;
+    int status = 0;
+    bool exited = false;
+    for (int waited = 0; pid_ > 0 && waited <= seconds * 500; ++waited) {
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) {
+        exited = true;
+        break;
+      }
+      if (got < 0) break;
+      ::usleep(2000);
+    }
+    if (exited) {
+      reaped_ = true;
+      if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    }
+    if (collectOut_) r.out = Slurp(dir_ + "/out");
+    r.err = Slurp(dir_ + "/err");
+    return r;
+  }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  bool collectOut_ = true;
+};
+
+inline ProcessResult RunProgram(const std::vector<std::string>& argv, RunLimits limits = {}) {
+  return StartedProgram(argv, limits).Finish();
 }
 
 }  // namespace cals_test

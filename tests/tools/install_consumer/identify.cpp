@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/codec_locator.h"
 #include "host/kernel_codecs.h"
 #include "host/module.h"
 #include "host/records.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   try {
     const std::string path = Codecs::KernelCodecs::BuildCodecAssemblyName("Cals", true, false);
     auto module = Runtime::LoadModuleFrom(path);
-    auto codec = Runtime::CreateInstance(module, "Orbimatix.Kernel.Codecs.Codec");
+    auto codec = Runtime::CreateInstance(module, Codecs::kCodecClassName);
     if (!codec) return 3;
     auto stream = FileStream::Open(argv[1], file_mode::kOpen, file_access::kRead, file_share::kRead);
     if (!stream) return 4;

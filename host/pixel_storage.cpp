@@ -1,0 +1,70 @@
+// Pixel storage: calloc below kMappedFrom, else an anonymous mapping trimmed to a 2 MiB boundary with MADV_HUGEPAGE.
+#include "host/pixel_storage.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace Orbimatix::Kernel::pixel_storage {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t PageSize() {
+  static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Mapped blocks cover whole huge pages, so the first and last ones can be
+// huge too.
+std::size_t MappedLength(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+std::uint8_t* Obtain(std::size_t bytes) {
+  if (bytes < kMappedFrom) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  const std::size_t length = MappedLength(bytes);
+  // One huge page more than needed, then the unaligned head and the tail
+  // beyond `length` go back: the block starts on a huge-page boundary.
+  const std::size_t reserved = length + kHugePage;
+  void* raw = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  if (aligned != start) ::munmap(raw, aligned - start);
+  const std::size_t tail = start + reserved - (aligned + length);
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+  // Refused where transparent huge pages are off: small pages then.
+  (void)::madvise(block, length, MADV_HUGEPAGE);
+  return block;
+}
+
+void Release(std::uint8_t* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes < kMappedFrom) {
+    std::free(block);
+  } else {
+    ::munmap(block, MappedLength(bytes));
+  }
+}
+
+void Prefault(std::uint8_t* begin, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (bytes == 0) return;
+  // madvise takes page-aligned starts; the page before `begin` belongs to
+  // the same block (or holds other rows of it), and populating it changes
+  // no byte.
+  const std::uintptr_t page = PageSize();
+  const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+  // Refused by kernels before 5.14 and for heap blocks the allocator
+  // shares: the writes then fault the pages in as they come.
+  (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+}  // namespace Orbimatix::Kernel::pixel_storage

@@ -1,0 +1,27 @@
+// Zeroed storage for bitmap pixels: small blocks from the heap, large ones mapped on huge-page boundaries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Orbimatix::Kernel::pixel_storage {
+
+// Blocks from this size up are mapped directly: their pages stay absent
+// until first written, and come as 2 MiB transparent huge pages where the
+// kernel offers them, so that threads filling a bitmap of hundreds of
+// megabytes take hundreds of page faults instead of hundreds of thousands
+// (those serialise on the process's memory map).
+inline constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
+
+// Zeroed bytes, or nullptr when the system has none; released by Release
+// with the same size.
+std::uint8_t* Obtain(std::size_t bytes);
+void Release(std::uint8_t* block, std::size_t bytes);
+
+// Makes the pages under [begin, begin + bytes) of a block present and
+// writable now, on the calling thread, so that its writes do not fault one
+// page at a time. Pixels are unchanged; where the system cannot, nothing
+// happens and the pages arrive as they are written.
+void Prefault(std::uint8_t* begin, std::size_t bytes);
+
+}  // namespace Orbimatix::Kernel::pixel_storage

@@ -1,0 +1,124 @@
+// Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
+#include "tools/source_readers.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "host/stream.h"
+#include "tools/codec_identify.h"
+#include "tools/file_bytes.h"
+#include "tools/gray_image.h"
+#include "tools/orientation_ops.h"
+#include "tools/pbm_io.h"
+#include "tools/png_io.h"
+#include "tools/tiff_io.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+namespace {
+
+using Orbimatix::Kernel::FileStream;
+using Orbimatix::Kernel::FILEINFO;
+using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
+namespace file_mode = Orbimatix::Kernel::file_mode;
+namespace file_access = Orbimatix::Kernel::file_access;
+namespace file_share = Orbimatix::Kernel::file_share;
+
+SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
+  SourceImage src;
+  src.bitmap = TakeBilevel(decoded, options.threshold);
+  src.viewPerspective = 1;
+  return src;
+}
+
+bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  KernelCodecsRedirects& redirects = found.redirects;
+  FILEINFO info = found.info;
+  SourceImage src;
+  if (!found.note.empty()) src.notes.push_back(found.note);
+  {
+    auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
+    if (!stream) throw SystemError("cannot open");
+    if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
+      Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
+      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)
+        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records);
+    }
+  }
+  const FILEINFO identified = info;
+  // 0 shows whether the coder set the orientation of what it delivered.
+  src.bitmap.ViewPerspective = 0;
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
+  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+  if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
+    throw ToolError("the codec reported success but delivered no 1-bit pixels");
+  const int vp = src.bitmap.ViewPerspective;
+  src.viewPerspective = vp >= 1 && vp <= 8 ? vp : identified.ViewPerspective;
+  if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
+  if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
+  ClearRowPadding(src.bitmap);
+  // The load decoded every line of it, so the file's G4 data is whole.
+  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
+      identified.Format == RowOf(FileKind::Cals1).hostFormat)
+    src.storedG4 = ReadFileFrom(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize);
+  return std::make_unique<SinglePage>(std::move(src));
+}
+
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
+  std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
+  if (IsGzip(bytes)) bytes = Gunzip(bytes);
+  if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
+  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
+}
+
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
+}
+
+namespace {
+
+class TiffSource final : public PageSource {
+ public:
+  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  std::size_t Count() const override { return pages_.Count(); }
+  SourceImage Read(std::size_t index) override {
+    ConvertOptions options;
+    options.threshold = threshold_;
+    return Settled(pages_.Decode(index), options);
+  }
+
+ private:
+  TiffPages pages_;
+  std::optional<int> threshold_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
+  return std::make_unique<TiffSource>(request.path, request.options.threshold);
+}
+
+bool IsPnmHead(std::span<const std::uint8_t> head) {
+  if (IsGzip(head)) return true;
+  // A CALS header starts with a key, never with "P" and a variant digit.
+  return head.size() >= 3 && head[0] == 'P' && head[1] != 0 && std::strchr("1456", head[1]) != nullptr &&
+         std::isspace(head[2]);
+}
+
+bool IsPngHead(std::span<const std::uint8_t> head) { return HasPrefix(head, "\x89PNG\r\n\x1a\n"); }
+
+bool IsTiffHead(std::span<const std::uint8_t> head) {
+  return HasPrefix(head, std::string_view("II*\0", 4)) || HasPrefix(head, std::string_view("MM\0*", 4));
+}
+
+}  // namespace cals_tool

@@ -1,0 +1,76 @@
+// A fixed table of (directory descriptor, name) slots that the signal handler can walk without locks or allocation.
+#include "tools/temporary_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace cals_tool {
+namespace {
+
+// -j is at most 1024 and each worker has one temporary at a time.
+constexpr int kSlots = 1100;
+constexpr int kFree = -1, kFilling = -2;
+
+struct Slot {
+  std::atomic<int> directoryFd{kFree};  // kFree, kFilling, or the descriptor once `name` is complete
+  char name[NAME_MAX + 1];
+};
+Slot g_slots[kSlots];
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kTerminationSignals) sigaddset(&set, s);
+  return set;
+}
+
+extern "C" void OnTermination(int signal) {
+  // Only async-signal-safe calls here: atomic loads, unlinkat, _exit.
+  for (Slot& slot : g_slots) {
+    const int fd = slot.directoryFd.load(std::memory_order_acquire);
+    if (fd >= 0) ::unlinkat(fd, slot.name, 0);
+  }
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+  const sigset_t set = TerminationSet();
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+int RememberTemporary(int directoryFd, const char* name) {
+  if (std::strlen(name) > NAME_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!g_slots[i].directoryFd.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
+    std::strcpy(g_slots[i].name, name);
+    g_slots[i].directoryFd.store(directoryFd, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot >= 0 && slot < kSlots) g_slots[slot].directoryFd.store(kFree, std::memory_order_release);
+}
+
+void RemoveTemporariesOnTermination() {
+  struct sigaction action {};
+  action.sa_handler = OnTermination;
+  // While one signal's handler runs the others wait, so it runs once.
+  action.sa_mask = TerminationSet();
+  for (int s : kTerminationSignals) ::sigaction(s, &action, nullptr);
+}
+
+}  // namespace cals_tool
