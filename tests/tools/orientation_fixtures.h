@@ -1,4 +1,4 @@
-// The eight stored orientations: their CALS angle pairs and TIFF tags, and stored rows made from an upright image.
+// The eight CALS orientations: the pairs the codec writes, their TIFF Orientation, and stored lines built from an upright image.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace cals_test {
 struct Orientation {
   int viewPerspective, pelPath, lineProgression, tiff;
 };
-inline constexpr Orientation kOrientations[] = {{1, 0, 270, 1}, {2, 180, 90, 2}, {3, 180, 270, 3}, {4, 0, 90, 4},
+constexpr Orientation kOrientations[] = {{1, 0, 270, 1}, {2, 180, 90, 2}, {3, 180, 270, 3}, {4, 0, 90, 4},
                                          {5, 90, 90, 7}, {6, 270, 270, 6}, {7, 270, 90, 5}, {8, 90, 270, 8}};
 
 // Stored rows of an upright image, straight from the angles: pixel x of
