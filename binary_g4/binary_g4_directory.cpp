@@ -7,7 +7,7 @@
 
 #include "binary_g4/binary_g4_layout.h"
 #include "binary_g4/binary_g4_tile_entry.h"
-#include "binary_g4/byte_order.h"
+#include "common/byte_order.h"
 
 namespace Orbimatix::Kernel::Codecs {
 

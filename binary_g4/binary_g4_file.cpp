@@ -31,8 +31,8 @@ LOADINFO LoadInfoFor(const BinaryG4Header& header, std::uint32_t tiles) {
 FAXTILEINFO TileInfoFor(std::uint32_t tiles, BinaryG4TileTables& tables) {
   FAXTILEINFO info;
   info.uTiles = tiles;
-  info.uWidth = kBinaryG4TileSide;
-  info.uHeight = kBinaryG4TileSide;
+  info.uWidth = kFaxTileSide;
+  info.uHeight = kFaxTileSide;
   info.pOffsets = tables.offsets.empty() ? nullptr : tables.offsets.data();
   info.pSizes = tables.sizes.data();
   return info;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "binary_g4/binary_g4_layout.h"
-#include "binary_g4/byte_order.h"
+#include "common/byte_order.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -54,8 +54,8 @@ struct AuxiliaryGrid {
 };
 
 AuxiliaryGrid AuxiliaryGridFor(std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t rows = height > 2 * kBinaryG4TileSide ? 3 : height > kBinaryG4TileSide ? 2 : 1;
-  const std::uint32_t columns = width > kBinaryG4TileSide ? 2 : 1;
+  const std::uint32_t rows = height > 2 * kFaxTileSide ? 3 : height > kFaxTileSide ? 2 : 1;
+  const std::uint32_t columns = width > kFaxTileSide ? 2 : 1;
   return {rows, columns};
 }
 
@@ -77,8 +77,8 @@ void BuildHeader(const BitmapHandle& bitmap, BinaryG4Header& h) {
   h.AuxTileCount = static_cast<std::uint8_t>(aux.rows * aux.columns);
   h.DataOffset = Big(kBinaryG4DirectoryOffset + kBinaryG4EntrySize * (tiles + h.AuxTileCount));
   h.AuxTableOffset = Little(kBinaryG4DirectoryOffset + kBinaryG4EntrySize * tiles);
-  h.AuxHeightDiv8 = Little(static_cast<std::uint16_t>(kBinaryG4TileSide * aux.rows / 8));
-  h.AuxWidthBytes = Little(static_cast<std::uint16_t>(kBinaryG4TileSide * aux.columns / 8));
+  h.AuxHeightDiv8 = Little(static_cast<std::uint16_t>(kFaxTileSide * aux.rows / 8));
+  h.AuxWidthBytes = Little(static_cast<std::uint16_t>(kFaxTileSide * aux.columns / 8));
   h.DirectoryKind = numbered ? kBinaryG4DirectoryNumbered : kBinaryG4DirectoryPositional;
   h.FormatFlag = Big(std::uint16_t{1});
   // 200 dpi is the format's default and is stored as 0.

@@ -1,7 +1,9 @@
-// File layout of the binary-header G4 raster: the fixed block, the tile grid and the tile count.
+// File layout of the binary-header G4 raster: the fixed block, the directory kinds and the tile count.
 #pragma once
 
 #include <cstdint>
+
+#include "host/tile_geometry.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -14,9 +16,6 @@ inline constexpr std::uint32_t kBinaryG4PaddingSize = kBinaryG4FixedBlockSize - 
 inline constexpr std::uint32_t kBinaryG4DirectoryOffset = kBinaryG4FixedBlockSize;
 inline constexpr std::uint32_t kBinaryG4EntrySize = 4;
 
-// Tiles of 512 x 512 pixels, numbered row by row from the top left.
-inline constexpr std::uint32_t kBinaryG4TileSide = 512;
-
 // Up to this many tiles the directory entries carry their tile numbers
 // (DirectoryKind 4); beyond it every entry carries 0 (DirectoryKind 6).
 inline constexpr std::uint32_t kBinaryG4MaxNumberedTiles = 252;
@@ -27,9 +26,7 @@ inline constexpr std::uint8_t kBinaryG4DirectoryPositional = 6;
 // A header that decodes describes at most 128 x 128 tiles, and the save
 // refuses larger bitmaps, so the wrap never shows in practice.
 constexpr std::uint16_t BinaryG4TileCount(std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t columns = (width + kBinaryG4TileSide - 1) / kBinaryG4TileSide;
-  const std::uint32_t rows = (height + kBinaryG4TileSide - 1) / kBinaryG4TileSide;
-  return static_cast<std::uint16_t>(columns * rows);
+  return static_cast<std::uint16_t>(TileGeometryFor(width, height).Tiles());
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

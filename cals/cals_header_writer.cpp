@@ -7,17 +7,15 @@
 
 #include "cals/cals_header_keys.h"
 #include "cals_tiled/oda_writer.h"
+#include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
 std::int32_t RorientFromViewPerspective(std::int32_t viewPerspective, std::int32_t& lineProgression,
                                         std::int32_t& pelPath) {
-  // {pel path, line progression} for ViewPerspective 1 to 8.
-  static constexpr std::int32_t kPairs[8][2] = {{0, 270},  {180, 90}, {180, 270}, {0, 90},
-                                                {90, 90},  {270, 270}, {270, 90}, {90, 270}};
   if (viewPerspective < 1 || viewPerspective > 8) return status::kBadParameter;
-  pelPath = kPairs[viewPerspective - 1][0];
-  lineProgression = kPairs[viewPerspective - 1][1];
+  pelPath = kRorientAngles[viewPerspective - 1].pelPath;
+  lineProgression = kRorientAngles[viewPerspective - 1].lineProgression;
   return status::kSuccess;
 }
 

@@ -1,7 +1,7 @@
 // WalkDescriptors: up to five A2 elements, skipped by their length forms, stopping at the content portion.
 #include "cals_tiled/descriptor_walk.h"
 
-#include "cals_tiled/element_skip.h"
+#include "cals_tiled/ber_length.h"
 #include "cals_tiled/oda_layout.h"
 
 namespace Orbimatix::Kernel::Codecs {

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "cals/cals_header_reader.h"
-#include "cals_tiled/big_endian.h"
+#include "cals_tiled/ber_length.h"
 #include "cals_tiled/descriptor_walk.h"
-#include "cals_tiled/element_skip.h"
 #include "cals_tiled/oda_stream.h"
 #include "cals_tiled/oda_window.h"
-#include "cals_tiled/tile_geometry.h"
+#include "cals_tiled/tile_limit.h"
+#include "common/byte_order.h"
 #include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -129,7 +129,7 @@ Status ReadOdaLayout(DUMMYDISPATCH& dispatch, Stream* fd, LOADINFO& info, std::i
   // Sizes are unsigned in the stream; one that is 0, beyond 31 bits, or
   // gives more tiles than the loader takes does not describe a loadable
   // image.
-  if (!TileGeometryFor(info.Width, info.Height).Usable()) return status::kNotThisFormat;
+  if (!Type2CanTile(TileGeometryFor(info.Width, info.Height))) return status::kNotThisFormat;
   return status::kSuccess;
 }
 

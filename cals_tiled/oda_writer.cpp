@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "cals_tiled/big_endian.h"
 #include "cals_tiled/oda_layout.h"
 #include "cals_tiled/oda_stream.h"
-#include "cals_tiled/tile_geometry.h"
+#include "cals_tiled/tile_limit.h"
+#include "common/byte_order.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -21,7 +21,7 @@ Status WriteOdaLayoutPrefix(Stream* fd, SAVEDISPATCH& save, std::uint32_t* posit
   if (save.pRedirects == nullptr || save.pBitmap == nullptr) return status::kWrongDispatch;
   const BitmapHandle& bitmap = *save.pBitmap;
   const TileGeometry geometry = TileGeometryFor(bitmap.Width, bitmap.Height);
-  if (!geometry.Usable()) return status::kImageTooLargeForFormat;
+  if (!Type2CanTile(geometry)) return status::kImageTooLargeForFormat;
 
   std::array<std::uint8_t, kOdaLayoutSize> layout = OdaLayoutTemplate;
   for (std::size_t at : oda_field::kWidth) StoreBe32(&layout[at], static_cast<std::uint32_t>(bitmap.Width));

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "host/records.h"
-#include "cals_tiled/tile_geometry.h"
 #include "host/status.h"
+#include "host/tile_geometry.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -19,8 +19,8 @@ class TileArrays {
   // own. 1, or -1 when either array cannot be had (then neither is kept).
   Status Allocate(std::uint32_t tiles, FAXTILEINFO& record) {
     record.uTiles = tiles;
-    record.uWidth = kTileSide;
-    record.uHeight = kTileSide;
+    record.uWidth = kFaxTileSide;
+    record.uHeight = kFaxTileSide;
     offsets_.reset(new (std::nothrow) std::uint32_t[tiles]());
     sizes_.reset(new (std::nothrow) std::uint32_t[tiles]());
     if (!offsets_ || !sizes_) {

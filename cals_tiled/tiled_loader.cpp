@@ -4,14 +4,13 @@
 
 #include "cals/cals_header_keys.h"
 #include "cals/cals_header_reader.h"
-#include "cals_tiled/big_endian.h"
+#include "cals_tiled/ber_length.h"
 #include "cals_tiled/descriptor_walk.h"
-#include "cals_tiled/element_skip.h"
 #include "cals_tiled/oda_reader.h"
 #include "cals_tiled/oda_stream.h"
 #include "cals_tiled/oda_window.h"
 #include "cals_tiled/tile_arrays.h"
-#include "cals_tiled/tile_geometry.h"
+#include "cals_tiled/tile_limit.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
 
@@ -20,8 +19,6 @@ namespace Orbimatix::Kernel::Codecs {
 namespace {
 
 constexpr std::uint64_t kMaxPosition = std::numeric_limits<std::uint32_t>::max();
-
-bool IsLongLength(std::uint8_t b) { return b == 0x81 || b == 0x82 || b == 0x84; }
 
 // Header form, from offset 2048: the document profile (A0 with a short
 // length, or 81 len), skipped by its length; at most five A2 descriptors,
@@ -43,15 +40,15 @@ Status SkipToContentPortion(OdaStream& in, std::uint8_t* work, bool& shortProfil
 //   30 8m <m bytes>   tile container, long form; the first tile follows
 // Leaves the stream at the first tile's header.
 Status EnterContainerAfterSet(const std::uint8_t* w, OdaStream& in) {
-  if (!IsLongLength(w[1])) return status::kNotThisFormat;
-  const std::size_t set = 2 + (w[1] & 0x7f);
+  if (!IsReadLongForm(w[1])) return status::kNotThisFormat;
+  const std::size_t set = BerHeaderSize(w[1]);
   if (w[set] != kTagSet) return status::kNotThisFormat;
   const std::size_t afterSet = set + 2 + w[set + 1];
   in.SeekBy(static_cast<std::int64_t>(afterSet) - static_cast<std::int64_t>(kWindowSize));
   std::uint8_t c[kLongHeaderSize];
   if (!in.ReadExact(c, sizeof c)) return status::kReadFailed;
-  if (c[0] != kTagSequence || !IsLongLength(c[1])) return status::kNotThisFormat;
-  const std::int64_t header = 2 + (c[1] & 0x7f);
+  if (c[0] != kTagSequence || !IsReadLongForm(c[1])) return status::kNotThisFormat;
+  const std::int64_t header = BerHeaderSize(c[1]);
   in.SeekBy(header - static_cast<std::int64_t>(sizeof c));
   return status::kSuccess;
 }
@@ -80,14 +77,14 @@ Status SkipTileTypeList(OdaStream& in, std::uint8_t* work, std::uint32_t tiles) 
   const std::int64_t entries = std::int64_t{tiles} * static_cast<std::int64_t>(kTileTypeEntrySize);
   std::uint8_t h[2];
   if (!in.ReadExact(h, 2)) return status::kReadFailed;
-  if (h[1] == 0x80) {
+  if (h[1] == kBerIndefiniteLength) {
     in.SeekBy(entries);
     if (!in.ReadExact(h, 2)) return status::kReadFailed;
     return h[0] == 0 && h[1] == 0 ? status::kSuccess : status::kNotThisFormat;
   }
   if (h[1] & 0x80) {
     // At most 127 length bytes: they fit the work buffer.
-    if (!in.ReadExact(work, h[1] & 0x7f)) return status::kReadFailed;
+    if (!in.ReadExact(work, static_cast<std::int32_t>(BerHeaderSize(h[1]) - 2))) return status::kReadFailed;
   } else if (h[1] != entries) {
     return status::kNotThisFormat;
   }
@@ -104,7 +101,7 @@ Status EnterContainer(OdaStream& in, std::uint8_t* c) {
   while (j < kContainerProbeSize - 1 && c[j] == 0) ++j;
   if (j == kContainerProbeSize - 1) return status::kNotThisFormat;
   if (c[j] != kTagSequence && c[j] != kTagConstructedOctetString) return status::kNotThisFormat;
-  const std::size_t header = c[j + 1] <= 0x80 ? 2 : 2 + (c[j + 1] & 0x7f);
+  const std::size_t header = BerHeaderSize(c[j + 1]);
   in.SeekBy(static_cast<std::int64_t>(j + header) - static_cast<std::int64_t>(kContainerProbeSize));
   return status::kSuccess;
 }
@@ -119,19 +116,10 @@ Status ReadTileDirectory(OdaStream& in, FAXTILEINFO& tileInfo, std::uint64_t bas
     std::uint8_t h[8];
     if (!in.ReadExact(h, sizeof h)) return status::kReadFailed;
     if (h[0] != kTagOctetString) return status::kNotThisFormat;
-    std::uint32_t size;
-    std::uint32_t header;
-    if (h[1] < 0x80) {
-      size = h[1], header = 2;
-    } else if (h[1] == 0x81) {
-      size = h[2], header = 3;
-    } else if (h[1] == 0x82) {
-      size = LoadBe16(h + 2), header = 4;
-    } else if (h[1] == 0x84) {
-      size = LoadBe32(h + 2), header = 6;
-    } else {
-      return status::kNotThisFormat;
-    }
+    const std::optional<std::uint32_t> length = BerContentLength(h);
+    if (!length) return status::kNotThisFormat;
+    const std::uint32_t size = *length;
+    const std::uint32_t header = BerHeaderSize(h[1]);
     const std::uint64_t offset = r + header;
     r = offset + size;
     if (base + r > kMaxPosition) return status::kNotThisFormat;
@@ -150,7 +138,7 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
   // A size below 1 (a text header may give 0 or -1) or more tiles than the
   // directory counts in 16 bits is no image this loader can lay out.
   const TileGeometry geometry = TileGeometryFor(info.Width, info.Height);
-  if (!geometry.Usable()) return status::kNotThisFormat;
+  if (!Type2CanTile(geometry)) return status::kNotThisFormat;
 
   FAXTILEINFO tileInfo;
   TileArrays arrays;

@@ -3,14 +3,14 @@
 #include <limits>
 
 #include "cals/cals_header_writer.h"
-#include "cals_tiled/big_endian.h"
 #include "cals_tiled/oda_layout.h"
 #include "cals_tiled/oda_stream.h"
 #include "cals_tiled/oda_window.h"
 #include "cals_tiled/oda_writer.h"
 #include "cals_tiled/tile_arrays.h"
-#include "cals_tiled/tile_geometry.h"
-#include "codec/scoped.h"
+#include "cals_tiled/tile_limit.h"
+#include "common/byte_order.h"
+#include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -51,7 +51,7 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   // Refused before anything is written: no tiles, or more than the readers
   // take.
   const TileGeometry geometry = TileGeometryFor(bitmap.Width, bitmap.Height);
-  if (!geometry.Usable()) return status::kImageTooLargeForFormat;
+  if (!Type2CanTile(geometry)) return status::kImageTooLargeForFormat;
 
   std::uint32_t p1 = 0;
   if (const Status header = WriteCalsHeader(fd, pDispatch, &p1, kHeaderModeType2); header < 1) return header;

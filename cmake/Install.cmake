@@ -11,12 +11,15 @@ install(TARGETS orbimatix-kernel calscodec EXPORT OrbimatixTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix)
 
-# Modules: every codec module the build has, by its target name.
-foreach(module orbimatix-codec-cals orbimatix-codec-fax)
-  if(TARGET ${module})
-    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  endif()
-endforeach()
+# The two codec modules, beside the kernel library.
+install(TARGETS orbimatix-codec-cals orbimatix-codec-fax LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# The GDAL driver in GDAL's plugin folder below the same prefix (with the
+# prefix /usr that is Debian's own), one level below the kernel library.
+set(CALS_GDAL_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/gdalplugins CACHE STRING "Install folder of the GDAL plugin driver")
+if(TARGET gdal_CALSG4)
+  install(TARGETS gdal_CALSG4 LIBRARY DESTINATION ${CALS_GDAL_PLUGIN_DIR})
+endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix/host
   FILES_MATCHING PATTERN "*.h")

@@ -11,6 +11,7 @@
 namespace Orbimatix::Kernel::Codecs {
 
 class Codec;
+struct CodecFormat;
 
 // A save routine bound to one Codec: Invoke(pDispatch, stream) -> status.
 class CALSSAVEPROC {
@@ -49,6 +50,9 @@ class Codec : public DefaultCodec {
   static K_SaveTiledFaxSignature K_SaveTiledFax;
 
  private:
+  // The format table names the save routines.
+  friend const CodecFormat* FindCodecFormat(std::int32_t id);
+
   std::int32_t SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd);
   std::int32_t SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd);
   std::int32_t SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* fd);

@@ -1,9 +1,7 @@
-// fltInfo: probe for the binary G4 header, else read the CALS header, and fill the host's FILEINFO.
-#include "binary_g4/binary_g4_header.h"
-#include "cals/cals_header_reader.h"
+// fltInfo: probe the stream from its start and fill the host's FILEINFO with what the format's header states.
 #include "codec/codec.h"
-#include "host/formats.h"
-#include "host/orientation.h"
+#include "codec/format_probe.h"
+#include "codec/format_table.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -22,35 +20,15 @@ std::int32_t Codec::fltInfo(Object* pDispatchObject) {
     return status::kWrongDispatch;
   KernelCodecsRedirects& io = *pDispatch->pRedirects;
   Stream* fd = pDispatch->fd;
-  FILEINFO& out = *pDispatch->pInfo;
 
-  LOADINFO info;
   io.Seek(fd, 0, kSeekBegin);
-  BinaryG4Header probe{};
-  if (io.Read(fd, &probe, sizeof probe) != sizeof probe) return status::kReadFailed;
+  ProbedFile found;
+  const Status probed = ProbeFormat(io, fd, found);
+  if (probed != status::kSuccess) return probed;
 
-  if (ValidateBinaryG4Header(probe) == status::kSuccess) {
-    out.Format = formats::kBinaryG4;
-    out.Compression = "CCITT G4";
-    out.Width = probe.ImageWidth;
-    out.Height = probe.ImageHeight;
-    out.XResolution = probe.Resolution;
-    out.YResolution = probe.Resolution;
-    out.ViewPerspective = probe.OrientationMarker == kUprightOrientationMarker ? 1 : 6;
-  } else {
-    // A header without rtype or dtype record is read as Type 1, the format's default.
-    std::int32_t rasterType = kRasterType1;
-    const Status read = ReadCalsHeader(io, fd, info, &rasterType);
-    if (read != status::kSuccess) return read;
-    const bool type1 = rasterType == kRasterType1;
-    out.Format = type1 ? formats::kCalsType1 : formats::kCalsType2;
-    out.Compression = type1 ? "CALS Raster" : "CCITT G4,Tiled";
-    out.Width = info.Width;
-    out.Height = info.Height;
-    out.XResolution = info.XResolution;  // one resolution for both directions
-    out.YResolution = info.XResolution;
-    out.ViewPerspective = ViewPerspectiveFromFlags(info.Flags);
-  }
+  FILEINFO& out = *pDispatch->pInfo;
+  out = found.description;
+  out.Compression = FindCodecFormat(out.Format)->compression;
   out.BitsPerPixel = 1;
   out.Order = 0;
   out.SizeMem = SizeMem(out.Width, out.Height);

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
+#include "host/tile_geometry.h"
+
 namespace Orbimatix::Kernel::FaxCoder {
 
-inline constexpr std::uint32_t kTileSide = 512;
-inline constexpr std::uint32_t kTileRowBytes = kTileSide / 8;  // tiles start on byte boundaries
+inline constexpr std::uint32_t kTileSide = kFaxTileSide;
 
 // The part of a tile inside the image, in pixels.
 struct TileArea {
@@ -22,7 +23,10 @@ struct TileGrid {
   std::uint32_t columns, rows;
 
   TileGrid(std::uint32_t w, std::uint32_t h)
-      : width(w), height(h), columns((w + kTileSide - 1) / kTileSide), rows((h + kTileSide - 1) / kTileSide) {}
+      : width(w),
+        height(h),
+        columns(static_cast<std::uint32_t>(TileGeometryFor(w, h).columns)),
+        rows(static_cast<std::uint32_t>(TileGeometryFor(w, h).rows)) {}
 
   std::uint64_t Count() const { return std::uint64_t{columns} * rows; }
 

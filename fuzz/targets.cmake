@@ -1,15 +1,10 @@
 # The fuzz targets and what each links; included by fuzz/ (libFuzzer builds)
-# and tests/hardening/ (standalone replay drivers). A target whose library
-# is not part of this tree yet is left out.
+# and tests/hardening/ (standalone replay drivers).
 set(CALS_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# cals_fuzz_targets(<out-var>): names of the targets that can be built.
+# cals_fuzz_targets(<out-var>): names of the targets.
 function(cals_fuzz_targets out)
-  set(names identify load save_load)
-  if(TARGET g4)
-    list(APPEND names g4_decode)
-  endif()
-  set(${out} ${names} PARENT_SCOPE)
+  set(${out} identify load save_load g4_decode PARENT_SCOPE)
 endfunction()
 
 # cals_fuzz_link(<exe> <target-name>): sources and libraries of one target.
@@ -22,8 +17,6 @@ function(cals_fuzz_link exe name)
     target_link_libraries(${exe} PRIVATE calscodec orbimatix-kernel)
   endif()
   # The codec finds the fax coder beside the kernel library at run time.
-  if(TARGET orbimatix-codec-fax)
-    add_dependencies(${exe} orbimatix-codec-fax)
-  endif()
+  add_dependencies(${exe} orbimatix-codec-fax)
   cals_warnings(${exe})
 endfunction()

@@ -17,6 +17,15 @@ inline constexpr std::uint32_t k180_090 = 0x200;
 inline constexpr std::uint32_t k270_090 = 0x400;
 }  // namespace orientation
 
+// The CALS angle pair (pel path, line progression) in degrees that records
+// each ViewPerspective: kRorientAngles[v - 1] for v from 1 to 8.
+struct RorientAngles {
+  std::int32_t pelPath;
+  std::int32_t lineProgression;
+};
+inline constexpr RorientAngles kRorientAngles[8] = {{0, 270},  {180, 90}, {180, 270}, {0, 90},
+                                                    {90, 90},  {270, 270}, {270, 90}, {90, 270}};
+
 // The bits are tested in this order and the first set one decides; no bit
 // (000,090 or no orientation at all) gives 4.
 constexpr std::int32_t ViewPerspectiveFromFlags(std::uint32_t flags) {

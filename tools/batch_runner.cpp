@@ -73,14 +73,14 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
       std::string failure;
       if (!refusal[i].empty()) {
-        failure = FormatFailure(items[i].input, refusal[i], std::nullopt);
+        failure = FormatFailure(items[i].Name(), refusal[i], std::nullopt);
       } else {
         try {
-          ConvertFile(codec, items[i].input, items[i].output, s.kind, s.options);
+          ConvertFiles(codec, items[i].inputs, items[i].output, s.kind, s.options);
         } catch (const ToolError& e) {
-          failure = FormatFailure(items[i].input, e.what(), e.Status());
+          failure = FormatFailure(items[i].Name(), e.what(), e.Status());
         } catch (const std::exception& e) {
-          failure = FormatFailure(items[i].input, e.what(), std::nullopt);
+          failure = FormatFailure(items[i].Name(), e.what(), std::nullopt);
         }
       }
       reporter.Done(failure.empty() ? nullptr : &failure);

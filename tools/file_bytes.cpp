@@ -12,12 +12,20 @@
 
 namespace cals_tool {
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadFileFrom(path, 0); }
+
+std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SystemError("cannot open");
   struct stat st {};
   std::vector<std::uint8_t> bytes;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(offset))
+    bytes.reserve(static_cast<std::size_t>(st.st_size) - offset);
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    ToolError e = SystemError("cannot read");
+    ::close(fd);
+    throw e;
+  }
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);

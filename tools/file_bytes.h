@@ -10,6 +10,8 @@
 namespace cals_tool {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The bytes from `offset` to the end (none when the file is shorter).
+std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset);
 
 // True when the bytes start with the gzip magic.
 bool IsGzip(std::span<const std::uint8_t> bytes);

@@ -42,7 +42,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   s.options = cl.convert;
   std::vector<BatchItem> items;
   if (!cl.outputDir) {
-    items.push_back({cl.operands[0], cl.operands[1]});
+    items.push_back({std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()});
     s.summary = false;
   } else {
     struct stat st {};
@@ -50,7 +50,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    for (const std::string& in : cl.operands) items.push_back({in, BatchOutputPath(*cl.outputDir, in, s.kind)});
+    for (const std::string& in : cl.operands) items.push_back({{in}, BatchOutputPath(*cl.outputDir, in, s.kind)});
     s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
     s.progress = ::isatty(STDERR_FILENO) == 1;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "fuzz/common/codec_requests.h"
 
 namespace cals_fuzz {
@@ -60,9 +61,7 @@ inline Saved SaveToBytes(Codec& codec, BitmapHandle& bitmap, std::int32_t format
   return out;
 }
 
-inline std::uint32_t BigEndian32(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
+inline std::uint32_t BigEndian32(const Bytes& b, std::size_t at) { return Orbimatix::Kernel::Codecs::LoadBe32(&b[at]); }
 inline void PutBigEndian32(Bytes& b, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
 }

@@ -5,6 +5,7 @@
 #include "host/codec_locator.h"
 #include "host/fax_coder_contract.h"
 #include "host/module_api.h"
+#include "host/tile_geometry.h"
 #include "tests/doubles/fax_double_control.h"
 
 #ifndef FAX_DOUBLE_RECORDS_VERSION
@@ -111,7 +112,7 @@ std::int32_t SaveTiledFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, FAX
   // The tile count the caller set, or the one the bitmap's size gives.
   std::uint32_t count = tiles->uTiles;
   if (count == 0 && bitmap != nullptr)
-    count = static_cast<std::uint32_t>((bitmap->Width + 511) / 512) * static_cast<std::uint32_t>((bitmap->Height + 511) / 512);
+    count = static_cast<std::uint32_t>(TileGeometryFor(bitmap->Width, bitmap->Height).Tiles());
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t size = i < c.tileSizes.size() ? c.tileSizes[i] : 0;
     std::vector<std::uint8_t> gap(dummy, 0xEE);

@@ -168,7 +168,7 @@ TEST(FaxBridge, ModuleNamesAreAbsoluteOrBare) {
 // Run by ctest with LD_LIBRARY_PATH at a directory holding the double under
 // the coder's bare file name.
 TEST(FaxBridgeBareName, ThirdAttemptBindsThroughTheSystemLoader) {
-  if (std::getenv("LD_LIBRARY_PATH") == nullptr) GTEST_SKIP() << "needs LD_LIBRARY_PATH (run through ctest)";
+  ASSERT_NE(std::getenv("LD_LIBRARY_PATH"), nullptr) << "needs LD_LIBRARY_PATH (run through ctest)";
   ScopedModuleDirectory empty;
   FaxDoubleControl control;
   EXPECT_EQ(CallAll(control), (std::vector<std::int32_t>{1, 1, 1, 1}));

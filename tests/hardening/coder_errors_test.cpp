@@ -52,7 +52,7 @@ TEST(CoderFaults, TiledSavesCloseOnceAndRestoreTheBitmap) {
       cals_fuzz::Codec codec;
       const std::int32_t s =
           StatusOrThrown(f, [&] { return cals_fuzz::Save(codec, io.Table(), "out", bitmap, format, &control); });
-      if (s == -28) GTEST_SKIP() << "format " << format << " not built yet";
+      ASSERT_NE(s, -28) << "format " << format << " is refused as unknown";
       if (*f.throwMessage == '\0') {
         EXPECT_EQ(s, f.result) << "format " << format << ": the coder's status passes unchanged";
       }

@@ -110,8 +110,7 @@ class Concurrency : public ::testing::Test {
 };
 
 TEST_F(Concurrency, SixteenThreadsMatchTheSerialRun) {
-  if (inputs_.empty()) GTEST_SKIP() << "no format can be saved yet: " << missing_;
-  if (!missing_.empty()) std::printf("not covered yet: %s\n", missing_.c_str());
+  ASSERT_TRUE(missing_.empty()) << "forms without a sample: " << missing_;
 
   Codec codec;  // one instance for every request, serial and concurrent
   std::vector<Outcome> serial;

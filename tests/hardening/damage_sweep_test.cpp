@@ -52,7 +52,7 @@ class DamageSweep : public ::testing::TestWithParam<Form> {
     // 600 x 100: two tiles side by side in the tiled forms, a few
     // kilobytes in all.
     sample_ = MakeSample(GetParam(), 600, 100);
-    if (sample_.bytes.empty()) GTEST_SKIP() << FormName(GetParam()) << ": " << sample_.reason;
+    ASSERT_FALSE(sample_.bytes.empty()) << FormName(GetParam()) << ": " << sample_.reason;
     cals_test::CountingRedirects io;
     io.Files().Put("intact", sample_.bytes);
     Codec codec;

@@ -53,7 +53,7 @@ TEST_P(FailingWrites, EveryWriteFailingInTurn) {
     cals_test::CountingRedirects io;
     CountTransfers(io, reads, writes);
     const std::int32_t clean = cals_fuzz::Save(codec, io.Table(), "out", bitmap, format);
-    if (clean != 1) GTEST_SKIP() << "format " << format << " cannot be saved yet (save returned " << clean << ")";
+    ASSERT_EQ(clean, 1) << "format " << format << " must save without faults";
   }
   ASSERT_GT(writes, 0);
 
@@ -85,7 +85,7 @@ class FailingReads : public ::testing::TestWithParam<Form> {
  protected:
   void SetUp() override {
     sample_ = MakeSample(GetParam(), 600, 520, 3);
-    if (sample_.bytes.empty()) GTEST_SKIP() << FormName(GetParam()) << ": " << sample_.reason;
+    ASSERT_FALSE(sample_.bytes.empty()) << FormName(GetParam()) << ": " << sample_.reason;
   }
   Sample sample_;
 };

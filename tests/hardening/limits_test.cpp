@@ -149,7 +149,7 @@ TEST_P(ClaimedSize, RefusedOrDecodedWithinTheLimit) {
   Bytes bare;
   if (claim.needsTiled) {
     const Sample s = MakeSample(Form::Type2Bare, 600, 100);
-    if (s.bytes.empty()) GTEST_SKIP() << s.reason;
+    ASSERT_FALSE(s.bytes.empty()) << s.reason;
     bare = s.bytes;
   }
   const Bytes file = claim.build(bare);

@@ -93,7 +93,7 @@ TEST(FileStream, OpenModes) {
 }
 
 TEST(FileStream, WriteToFullDeviceIsReported) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(fs::exists("/dev/full")) << "the test needs /dev/full";
   auto s = FileStream::Open("/dev/full", file_mode::kOpen, file_access::kWrite, file_share::kWrite);
   ASSERT_TRUE(s);
   std::vector<std::uint8_t> data(100, 1);

@@ -27,7 +27,6 @@ class Interchange : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
   void SetUp() override {
-    if (setup_.err.find("(status -357)") != std::string::npos) GTEST_SKIP() << "no fax coder in this build";
     ASSERT_EQ(setup_.exitCode, 0) << setup_.err;
   }
   static std::string Path(const std::string& name) { return dir_ + "/" + name; }
@@ -75,7 +74,7 @@ TEST_P(OtherToolReadsOurs, WithIdenticalPixels) {
   const ToolCase& c = GetParam();
   const std::string out = Path(std::string("theirs-") + c.name + c.output);
   const auto argv = Expand(c, Path("ours.cal"), out);
-  if (argv.empty()) GTEST_SKIP() << c.argv[0] << " is not installed";
+  ASSERT_FALSE(argv.empty()) << c.argv[0] << " is not installed (scripts/bootstrap installs it)";
   const ProcessResult r = RunProgram(argv);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ExpectSamePixels(out);
@@ -87,7 +86,7 @@ TEST_P(CalsReadsTheirs, WithIdenticalPixels) {
   // GDAL has no PBM reader; it starts from the TIFF of the same page.
   const std::string in = c.argv[0] == "gdal_translate" ? Path("ref.tif") : Path("ref.pbm");
   const auto argv = Expand(c, in, out);
-  if (argv.empty()) GTEST_SKIP() << c.argv[0] << " is not installed";
+  ASSERT_FALSE(argv.empty()) << c.argv[0] << " is not installed (scripts/bootstrap installs it)";
   const ProcessResult r = RunProgram(argv);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const ProcessResult info = RunProgram({CALS_PROGRAM, "info", out});

@@ -1,4 +1,4 @@
-// Scope guards of the front end: the stream a request opened, and a bitmap's ViewPerspective during a save.
+// Scope guards over host records: the stream a request opened, and a bitmap's ViewPerspective during a save.
 #pragma once
 
 #include <cstdint>

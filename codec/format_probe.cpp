@@ -1,0 +1,46 @@
+// ProbeFormat: the binary G4 header first, the CALS header otherwise, and the description identify reports.
+#include "codec/format_probe.h"
+
+#include "host/formats.h"
+#include "host/orientation.h"
+
+namespace Orbimatix::Kernel::Codecs {
+
+namespace {
+// The format records no orientation beyond the marker: upright, or turned
+// (ViewPerspective 6).
+constexpr std::int32_t kBinaryG4TurnedView = 6;
+
+void DescribeBinaryG4(const BinaryG4Header& header, FILEINFO& out) {
+  out.Format = formats::kBinaryG4;
+  out.Width = header.ImageWidth;
+  out.Height = header.ImageHeight;
+  out.XResolution = header.Resolution;
+  out.YResolution = header.Resolution;
+  out.ViewPerspective = header.OrientationMarker == kUprightOrientationMarker ? 1 : kBinaryG4TurnedView;
+}
+
+void DescribeCals(const LOADINFO& info, std::int32_t rasterType, FILEINFO& out) {
+  out.Format = rasterType == kRasterType1 ? formats::kCalsType1 : formats::kCalsType2;
+  out.Width = info.Width;
+  out.Height = info.Height;
+  out.XResolution = info.XResolution;  // one resolution for both directions
+  out.YResolution = info.XResolution;
+  out.ViewPerspective = ViewPerspectiveFromFlags(info.Flags);
+}
+}  // namespace
+
+Status ProbeFormat(KernelCodecsRedirects& redirects, Stream* fd, ProbedFile& found) {
+  if (redirects.Read(fd, &found.binaryHeader, sizeof found.binaryHeader) != sizeof found.binaryHeader)
+    return status::kReadFailed;
+  if (ValidateBinaryG4Header(found.binaryHeader) == status::kSuccess) {
+    DescribeBinaryG4(found.binaryHeader, found.description);
+  } else {
+    const Status read = ReadCalsHeader(redirects, fd, found.loadInfo, &found.rasterType);
+    if (read != status::kSuccess) return read;
+    DescribeCals(found.loadInfo, found.rasterType, found.description);
+  }
+  return status::kSuccess;
+}
+
+}  // namespace Orbimatix::Kernel::Codecs

@@ -1,0 +1,92 @@
+// The three requests over files (the host's file streams) or memory (its memory files).
+#include "python/native/requests.h"
+
+#include <memory>
+#include <utility>
+
+#include "cals/cals_record_redirects.h"
+#include "host/formats.h"
+#include "host/redirects.h"
+#include "host/stream.h"
+#include "python/native/codec_host.h"
+
+namespace calscodec_py {
+
+namespace {
+
+// The name under which bytes in memory are offered to the codec.
+constexpr const char kMemoryName[] = "memory";
+
+// A file table whose Close flushes the stream first and notes whether any
+// write or the flush failed, before the stream is released.
+struct CheckedFiles {
+  K::KernelCodecsRedirects table = K::KernelCodecsRedirects::ForFiles();
+  bool writeFailed = false;
+
+  CheckedFiles() {
+    auto close = table.Close;
+    table.Close = [this, close](K::Stream* stream) {
+      if (stream != nullptr && (!stream->Flush() || stream->Failed())) writeFailed = true;
+      close(stream);
+    };
+  }
+  CheckedFiles(const CheckedFiles&) = delete;
+  CheckedFiles& operator=(const CheckedFiles&) = delete;
+};
+
+}  // namespace
+
+namespace {
+// Identify through a stream the table opens by name, closed again afterwards.
+Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirects) {
+  K::Stream* stream = redirects.Open(name.c_str(), K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
+  if (stream == nullptr) throw StatusFailure(K::status::kOpenForLoadFailed);
+  const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
+  Report report;
+  Check(CodecHost::Get().Info(*stream, redirects, report.info));
+  if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)
+    report.hasRecords = K::Codecs::ReadCalsHeaderRecords(redirects, stream, report.records) == K::status::kSuccess;
+  return report;
+}
+
+// The name of the file in `files` or on disk, and the table that reaches it.
+std::pair<std::string, K::KernelCodecsRedirects> Reach(FileRef& file, K::Codecs::MemoryFiles& files) {
+  if (!file.inMemory) return {file.path, K::KernelCodecsRedirects::ForFiles()};
+  files.Put(kMemoryName, std::move(file.bytes));
+  return {kMemoryName, files.Redirects()};
+}
+}  // namespace
+
+Report Identify(FileRef file) {
+  K::Codecs::MemoryFiles files;
+  auto [name, redirects] = Reach(file, files);
+  return IdentifyByName(name, redirects);
+}
+
+LoadedImage Load(FileRef file) {
+  K::Codecs::MemoryFiles files;
+  auto [name, redirects] = Reach(file, files);
+  LoadedImage loaded;
+  // A load fills in little of its FILEINFO: the identify report comes first.
+  loaded.report = IdentifyByName(name, redirects);
+  K::FILEINFO loadInfo;
+  Check(CodecHost::Get().Load(name, redirects, loaded.bitmap, loadInfo));
+  return loaded;
+}
+
+std::vector<std::uint8_t> Save(const FileRef& target, K::BitmapHandle& bitmap, std::int32_t format,
+                               const K::Codecs::CalsRecordValues& records) {
+  if (target.inMemory) {
+    K::Codecs::MemoryFiles files;
+    auto redirects = K::Codecs::WithCalsRecords(files.Redirects(), records);
+    Check(CodecHost::Get().Save(kMemoryName, redirects, bitmap, format));
+    return files.Get(kMemoryName);
+  }
+  CheckedFiles files;
+  auto redirects = K::Codecs::WithCalsRecords(files.table, records);
+  Check(CodecHost::Get().Save(target.path, redirects, bitmap, format));
+  if (files.writeFailed) throw StatusFailure(K::status::kWriteFailed);
+  return {};
+}
+
+}  // namespace calscodec_py
