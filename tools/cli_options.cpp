@@ -23,6 +23,8 @@ const std::string& UsageText() {
     "  --dpi N         resolution to write\n"
     "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
     "                  their orientation) instead of turning the image upright\n"
+    "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
+    "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
     "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
     "                  output of a multi-page input needs it\n"
@@ -111,6 +113,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!set.ok()) throw UsageError{"--set: " + set.message};
     } else if (arg == "--raw" && convert) {
       cl.convert.raw = true;
+    } else if (arg == "--upright" && convert) {
+      cl.convert.upright = true;
     } else if (arg == "-o" && convert) {
       cl.outputDir = value();
     } else if (arg == "-j" && convert) {
@@ -122,6 +126,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
   if (cl.command == CommandLine::Command::Convert) {
+    if (cl.convert.raw && cl.convert.upright) throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
     if (cl.outputDir) {
       if (!cl.format) throw UsageError{"batch conversion (-o DIR) needs --format"};
       if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};

@@ -32,13 +32,24 @@ auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step st
   }
 }
 
-void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options) {
+// Lays out one page and adds it; the notes of its reading and writing go to `notes`.
+void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
+               std::vector<std::string>& notes) {
+  notes.insert(notes.end(), image.notes.begin(), image.notes.end());
   BitmapHandle bitmap = std::move(image.bitmap);
-  if (options.dpi) bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  if (options.dpi) {
+    bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
+    // The codec's formats always state a resolution; the tool's own kinds
+    // simply record none.
+    bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
+    notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
+  }
   int view = image.viewPerspective;
   int tiffOrientation = 1;
   const bool turn = view != 1 && (row.orientation == OrientationRule::Upright ||
-                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw));
+                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                                  (row.orientation == OrientationRule::KeepStored && options.upright));
   if (turn) {
     bitmap = UprightFromView(std::move(bitmap), view);
     view = 1;
@@ -49,14 +60,14 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   static const std::vector<std::uint8_t> kNoG4;
   Orbimatix::Kernel::Codecs::CalsRecordValues records = image.records;
   records.Overlay(options.set);
-  LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records};
+  LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
   writer.Add(page);
 }
 
 }  // namespace
 
-void ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs, const std::string& output,
-                  FileKind kind, const ConvertOptions& options) {
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
 
@@ -88,10 +99,16 @@ void ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inpu
 
   PendingOutput out(output);
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  std::vector<std::string> notes;
   for (const PageRef& ref : pages)
-    ForInput(inputs, ref.source, [&] { WritePage(*writer, row, sources[ref.source]->Read(ref.page), options); });
+    ForInput(inputs, ref.source, [&] {
+      std::vector<std::string> pageNotes;
+      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
+      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+    });
   writer->Finish();
   out.Commit();
+  return notes;
 }
 
 }  // namespace cals_tool

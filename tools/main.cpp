@@ -27,6 +27,7 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
   for (std::size_t n = 0; n < results.size(); ++n) {
     const InfoResult& r = results[n];
     allOk = allOk && r.ok;
+    if (!r.note.empty()) std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.note, std::nullopt).c_str());
     if (!r.ok) {
       std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.error, r.status).c_str());
     } else if (!cl.json) {

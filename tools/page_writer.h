@@ -20,6 +20,7 @@ struct LaidOutPage {
   int tiffOrientation;                      // the Orientation tag for the stored rows (1 when upright)
   const std::vector<std::uint8_t>& storedG4;  // the source's G4 coding of exactly these rows, or empty
   const Orbimatix::Kernel::Codecs::CalsRecordValues& records;  // header records to carry
+  std::vector<std::string>& notes;  // the writer adds "note: ..." lines on what it could not write as given
 };
 
 // An output being written: pages in order, then Finish(); the caller then

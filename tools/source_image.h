@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cals/cals_header_records.h"
@@ -15,6 +16,7 @@ namespace cals_tool {
 struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
+  bool upright = false;          // turn CALS output to ViewPerspective 1
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
@@ -33,6 +35,7 @@ struct SourceImage {
   std::vector<std::uint8_t> storedG4;
   // The identification and notes records of a CALS source with a text header.
   Orbimatix::Kernel::Codecs::CalsRecordValues records;
+  std::vector<std::string> notes;  // "note: ..." lines on how the file was read
 };
 
 // The pages of one input, read one at a time.

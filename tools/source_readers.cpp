@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/stream.h"
+#include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
@@ -37,18 +38,17 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 }  // namespace
 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  KernelCodecsRedirects& redirects = found.redirects;
+  FILEINFO info = found.info;
   SourceImage src;
+  if (!found.note.empty()) src.notes.push_back(found.note);
   {
     auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
     if (!stream) throw SystemError("cannot open");
-    const auto status = request.codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a " + ReadableFamilies() + " file", status);
-      throw StatusError(status);
-    }
     if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
       Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
       if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)

@@ -1,7 +1,10 @@
 // Writing laid-out pages into a pending output by their kind; the caller commits it.
 #include "tools/target_writers.h"
 
+#include <unistd.h>
+
 #include "cals/cals_record_redirects.h"
+#include "host/stream.h"
 #include "tools/guarded_redirects.h"
 #include "tools/pbm_io.h"
 #include "tools/png_io.h"
@@ -21,9 +24,34 @@ class CodecTarget final : public PageWriter {
     const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat);
     if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
     if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
+    NoteResolutionAsWritten(page);
   }
 
  private:
+  // The resolution the saved file states, by the codec's own identify of
+  // it: a CALS header states one of six steps for both directions.
+  void NoteResolutionAsWritten(LaidOutPage& page) const {
+    namespace K = Orbimatix::Kernel;
+    const int own = ::dup(request_.out.Descriptor());  // the stream closes its own copy
+    if (own < 0) throw SystemError("cannot read back " + request_.path);
+    auto stream = K::FileStream::Adopt(own, K::file_access::kRead);
+    if (!stream) {
+      ::close(own);
+      throw SystemError("cannot read back " + request_.path);
+    }
+    auto redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
+    K::FILEINFO written;
+    const auto status = request_.codec.Info(stream.get(), redirects, written);
+    if (status != K::status::kSuccess) throw StatusError(status);
+    const K::BitmapHandle& b = page.bitmap;
+    if (written.XResolution == b.XResolution && written.YResolution == b.YResolution) return;
+    const std::string given = b.XResolution == b.YResolution
+                                  ? std::to_string(b.XResolution)
+                                  : std::to_string(b.XResolution) + " x " + std::to_string(b.YResolution);
+    page.notes.push_back("note: " + given + " dpi written as " + std::to_string(written.XResolution) +
+                         " dpi, the nearest " + std::string(request_.kind.title) + " states");
+  }
+
   OpenRequest request_;
 };
 
