@@ -29,7 +29,7 @@ constexpr FileKindRow kKinds[] = {
      OpenPbmTarget},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
      OpenPngTarget},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, IsTiffHead,
      ReadTiffSource, OpenTiffTarget},
     // Upright rows: poppler's splash renderer misplaces pixels of an image
     // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
