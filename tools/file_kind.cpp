@@ -39,8 +39,14 @@ constexpr FileKindRow kKinds[] = {
      ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ProbePngSource,
      ReadPngSource, OpenPngTarget, INT32_MAX, INT32_MAX},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, IsTiffHead,
      ProbeTiffSource, ReadTiffSource, OpenTiffTarget, kAnySize, kAnySize},
+    // Upright rows: poppler's splash renderer misplaces pixels of an image
+    // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
+    // while all four renderers agree exactly on an upright one. A PDF page
+    // states its size in points as a real number: any bitmap fits.
+    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, nullptr, nullptr, nullptr, OpenPdfTarget,
+     kAnySize, kAnySize},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.
@@ -48,7 +54,8 @@ template <typename Field>
 std::string Listed(Field field, const char* lastSeparator) {
   std::vector<std::string_view> items;
   for (const FileKindRow& row : kKinds)
-    if (std::find(items.begin(), items.end(), field(row)) == items.end()) items.push_back(field(row));
+    if (!field(row).empty() && std::find(items.begin(), items.end(), field(row)) == items.end())
+      items.push_back(field(row));
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += i + 1 == items.size() ? lastSeparator : ", ";

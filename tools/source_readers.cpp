@@ -44,7 +44,8 @@ SourceShape TiffPageShape(const TiffHeader& h) {
   const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
   SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
   if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
-  if (h.bilevel && h.orientation != 1) shape.readingBytes *= 2;  // stored and turned at once
+  // Stored and turned at once, or the page and one of its G4 strips.
+  if (h.bilevel) shape.readingBytes *= 2;
   return shape;
 }
 
@@ -137,19 +138,28 @@ namespace {
 
 class TiffSource final : public PageSource {
  public:
-  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  TiffSource(const ReadRequest& request)
+      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
+        keepStoredG4_(request.keepStoredG4) {}
   std::size_t Count() const override { return pages_.Count(); }
-  SourceImage Read(std::size_t index) override { return Settled(pages_.Decode(index, threshold_)); }
+  SourceImage Read(std::size_t index) override {
+    std::vector<std::uint8_t> g4;
+    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr));
+    src.storedG4 = std::move(g4);
+    return src;
+  }
 
  private:
   TiffPages pages_;
+  const CodecModule& codec_;
   std::optional<int> threshold_;
+  bool keepStoredG4_;
 };
 
 }  // namespace
 
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request.path, request.options.threshold);
+  return std::make_unique<TiffSource>(request);
 }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tools/bit_ops.h"
@@ -49,6 +50,47 @@ std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
   if (unit == RESUNIT_CENTIMETER) res *= 2.54f;
   if (unit == RESUNIT_NONE || !(res < 2147483647.0f)) return 0;
   return static_cast<std::int32_t>(std::lround(res));
+}
+
+// The page's G4 strips through the codec, top to bottom, into one bitmap of
+// width x height; nullopt when the strips are no T.6 this coder reads (then
+// libtiff decodes them). Each strip is a G4 image of its own rows.
+std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, std::uint32_t w, std::uint32_t h,
+                                           std::vector<std::uint8_t>* onlyStrip) {
+  std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  std::uint32_t options = 0, rowsPerStrip = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_CCITTFAX4) return std::nullopt;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &options);
+  if ((options & GROUP4OPT_UNCOMPRESSED) != 0) return std::nullopt;  // uncompressed mode: not T.6 as our coder reads it
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > h) rowsPerStrip = h;
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  if (strips != (h + rowsPerStrip - 1) / rowsPerStrip) throw TiffError("damaged TIFF strip table");
+
+  BitmapHandle page;
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    const tmsize_t size = TIFFRawStripSize(tif, s);
+    if (size < 0) throw TiffError("damaged TIFF strip table");
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
+    if (size > 0 && TIFFReadRawStrip(tif, s, raw.data(), size) != size) throw TiffError("damaged TIFF data");
+    if (fillOrder == FILLORDER_LSB2MSB)
+      for (std::uint8_t& byte : raw) byte = ReverseBits(byte);
+    const std::uint32_t first = s * rowsPerStrip;
+    const std::uint32_t rows = std::min(rowsPerStrip, h - first);
+    if (strips == 1) {
+      if (onlyStrip != nullptr) *onlyStrip = raw;
+      return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    }
+    if (s == 0) page = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    const BitmapHandle strip =
+        codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(rows));
+    for (std::uint32_t y = 0; y < rows; ++y)
+      std::memcpy(page.Row(static_cast<std::int32_t>(first + y)), strip.Row(static_cast<std::int32_t>(y)),
+                  page.Stride());
+  }
+  return page;
 }
 
 }  // namespace
@@ -93,24 +135,33 @@ TiffHeader TiffPages::Header(std::size_t page) {
   return header;
 }
 
-DecodedImage TiffPages::Decode(std::size_t page, std::optional<int> threshold) {
+DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::optional<int> threshold,
+                               std::vector<std::uint8_t>* storedG4) {
+  if (storedG4 != nullptr) storedG4->clear();
   const TiffHeader header = Header(page);
   TIFF* const tif = tif_.get();
-  const auto w = static_cast<std::int32_t>(header.width), h = static_cast<std::int32_t>(header.height);
+  const auto w = static_cast<std::uint32_t>(header.width), h = static_cast<std::uint32_t>(header.height);
   DecodedImage out;
   out.kind = header.kind;
   out.xDpi = DpiOf(tif, TIFFTAG_XRESOLUTION);
   out.yDpi = DpiOf(tif, TIFFTAG_YRESOLUTION);
   if (header.bilevel) {
-    BitmapHandle b = AllocateBitmap(w, h);
-    const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    const bool exactG4 = !header.minIsBlack && header.orientation == ORIENTATION_TOPLEFT;
+    std::optional<BitmapHandle> coded = DecodeG4Strips(tif, codec, w, h, exactG4 ? storedG4 : nullptr);
+    BitmapHandle b = coded ? std::move(*coded) : AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const std::size_t rowBytes = PackedRowBytes(w);
-    for (std::int32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) throw TiffError("damaged TIFF data");
-      std::uint8_t* row = b.Row(y);
-      std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
-      if (header.minIsBlack) InvertBytes(row, rowBytes);
+    if (coded) {
+      if (header.minIsBlack)
+        for (std::uint32_t y = 0; y < h; ++y) InvertBytes(b.Row(static_cast<std::int32_t>(y)), rowBytes);
+    } else {
+      const tmsize_t lineBytes = TIFFScanlineSize(tif);
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+      for (std::uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
+        std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
+        std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
+        if (header.minIsBlack) InvertBytes(row, rowBytes);
+      }
     }
     out.bitmap = UprightFromTiff(std::move(b), header.orientation);
     return out;
@@ -121,18 +172,16 @@ DecodedImage TiffPages::Decode(std::size_t page, std::optional<int> threshold) {
   // bitmap (rows of exactly 4 x width bytes), so it counts against the pixel
   // budget and a header claiming more than the budget is refused before it.
   BitmapHandle rgba;
-  const auto status = rgba.Allocate(w, h, 32);
+  const auto status = rgba.Allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32);
   if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  if (TIFFReadRGBAImageOriented(tif, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                                reinterpret_cast<std::uint32_t*>(rgba.Pixels()), ORIENTATION_TOPLEFT, 0) != 1)
+  if (TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<std::uint32_t*>(rgba.Pixels()), ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
-  BitmapHandle b = AllocateBitmap(w, h);
+  BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
   const GrayToBits binarise(threshold, out.kind);
-  std::vector<std::uint8_t> gray(static_cast<std::size_t>(w));
-  for (std::int32_t y = 0; y < h; ++y) {
+  std::vector<std::uint8_t> gray(w);
+  for (std::int32_t y = 0; y < b.Height; ++y) {
     const auto* p = reinterpret_cast<const std::uint32_t*>(rgba.Row(y));
-    for (std::int32_t x = 0; x < w; ++x)
-      gray[static_cast<std::size_t>(x)] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
+    for (std::uint32_t x = 0; x < w; ++x) gray[x] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
     binarise.Row(gray.data(), w, b.Row(y));
   }
   out.bitmap = std::move(b);
@@ -155,7 +204,8 @@ TiffG4Writer::TiffG4Writer(int fd, const std::string& path) : tif_(nullptr, Clos
 
 TiffG4Writer::~TiffG4Writer() = default;
 
-void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPageText& text) {
+void TiffG4Writer::AddPage(const BitmapHandle& b, const std::vector<std::uint8_t>& g4, int orientation,
+                           const TiffPageText& text) {
   t_lastError.clear();
   TIFF* const t = tif_.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(b.Width));
@@ -163,6 +213,7 @@ void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPag
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, 0);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -177,14 +228,10 @@ void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPag
   if (!text.pageName.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, text.pageName.c_str());
   if (!text.imageDescription.empty()) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, text.imageDescription.c_str());
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  const std::size_t rowBytes = PackedRowBytes(b.Width);
-  std::vector<std::uint8_t> line(rowBytes);
-  for (std::int32_t y = 0; y < b.Height; ++y) {
-    std::memcpy(line.data(), b.Row(y), rowBytes);
-    line[rowBytes - 1] &= LastByteMask(b.Width);
-    if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) != 1)
-      throw TiffError("cannot write TIFF " + path_);
-  }
+  // One raw strip: libtiff codes nothing, it files the bytes and their count.
+  if (TIFFWriteRawStrip(t, 0, const_cast<std::uint8_t*>(g4.data()), static_cast<tmsize_t>(g4.size())) !=
+      static_cast<tmsize_t>(g4.size()))
+    throw TiffError("cannot write TIFF " + path_);
   if (TIFFWriteDirectory(t) != 1) throw TiffError("cannot write TIFF " + path_);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/bitmap.h"
+#include "tools/file_bytes.h"
 #include "tools/pbm_io.h"
 
 namespace cals_test {
