@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <filesystem>
-
 #include "codec/codec.h"
 #include "faxcoder/fax_ops.h"
-#include "faxcoder/tile_workers.h"
 #include "faxcoder/g4/testing/pbm.h"
+#include "faxcoder/tile_workers.h"
+#include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
 #include "tests/support/requests.h"
@@ -141,7 +141,8 @@ void LargePage(const char* name, const BitmapHandle& drawing, unsigned cores, co
   std::printf("%s repeated to 20000 x 20000 (400 Mpixel), %zu coded bytes\n", name, tiled.bytes.size());
   std::printf("  tiled decode: 1 thread %7.1f ms, %2u threads %7.1f ms, speedup %.2fx (target 4x)\n", decode1 * 1e3,
               cores, decodeN * 1e3, decode1 / decodeN);
-  for (const auto& [format, formatName] : {std::pair{130, "Type 2"}, std::pair{129, "format 129"}}) {
+  for (const auto& [format, formatName] :
+       {std::pair{formats::kCalsType2, "Type 2"}, std::pair{formats::kBinaryG4, "format 129"}}) {
     const std::string file = dir + "/drawing-400mpx." + std::to_string(format);
     if (SaveFile(big, file, format) != status::kSuccess) {
       std::fprintf(stderr, "cannot save the 400-Mpixel page as %s\n", formatName);
@@ -159,7 +160,7 @@ void BlankPage(const std::string& dir) {
   const std::string file = dir + "/blank-99999.ct2";
   {
     BitmapHandle blank;
-    if (blank.Allocate(99999, 99999, 1) != 1 || SaveFile(blank, file, 130) != status::kSuccess) {
+    if (blank.Allocate(99999, 99999, 1) != 1 || SaveFile(blank, file, formats::kCalsType2) != status::kSuccess) {
       std::fprintf(stderr, "cannot save the blank 99999 x 99999 page\n");
       std::exit(1);
     }

@@ -9,12 +9,13 @@
 
 #include "common/byte_order.h"
 #include "fuzz/common/codec_requests.h"
+#include "host/formats.h"
 
 namespace cals_fuzz {
 
-inline constexpr std::int32_t kFormatType1 = 50;
-inline constexpr std::int32_t kFormatBinaryG4 = 129;
-inline constexpr std::int32_t kFormatType2 = 130;
+inline constexpr std::int32_t kFormatType1 = Orbimatix::Kernel::formats::kCalsType1;
+inline constexpr std::int32_t kFormatBinaryG4 = Orbimatix::Kernel::formats::kBinaryG4;
+inline constexpr std::int32_t kFormatType2 = Orbimatix::Kernel::formats::kCalsType2;
 
 // Where the ODA stream of a header-form Type 2 file begins, and the fixed
 // offsets inside it as the writer lays them out.
