@@ -1,4 +1,4 @@
-// files-bench: fltSave and fltLoad of the 400 dpi drawing as formats 50, 130 and 129, from files on disk, and the bytes the Type 2 reader reads.
+// files-bench: fltSave and fltLoad of the 400 dpi drawing as 50, 130, 129 from disk; the bytes the Type 2 reader reads.
 #include <unistd.h>
 
 #include <chrono>

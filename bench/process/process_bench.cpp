@@ -85,9 +85,11 @@ int main(int argc, char** argv) {
   };
   std::vector<Contender> others;
   if (auto p = Find("convert"); !p.empty()) others.push_back({"ImageMagick convert", {p, page, dir + "/im.pbm"}});
-  if (auto p = Find("gm"); !p.empty()) others.push_back({"GraphicsMagick gm convert", {p, "convert", "CALS:" + page, dir + "/gm.pbm"}});
+  if (auto p = Find("gm"); !p.empty())
+    others.push_back({"GraphicsMagick gm convert", {p, "convert", "CALS:" + page, dir + "/gm.pbm"}});
   if (auto p = Find("gdal_translate"); !p.empty())
-    others.push_back({"GDAL gdal_translate (PGM)", {p, "-q", "-expand", "gray", "-of", "PNM", page, dir + "/gdal.pgm"}});
+    others.push_back(
+        {"GDAL gdal_translate (PGM)", {p, "-q", "-expand", "gray", "-of", "PNM", page, dir + "/gdal.pgm"}});
 
   const auto ours = MedianMs({cals, "convert", page, dir + "/cals.pbm"}, 7);
   if (!ours) {
@@ -126,7 +128,9 @@ int main(int argc, char** argv) {
     args.insert(args.end(), inputs.begin(), inputs.end());
     const auto t = MedianMs(args, 3);
     (*jobs != '\0' ? one : all) = t;
-    if (t) std::printf("  -j %-3s %8.1f ms  (%.1f ms per page)\n", *jobs != '\0' ? jobs : std::to_string(cores).c_str(), *t, *t / 200);
+    if (t)
+      std::printf("  -j %-3s %8.1f ms  (%.1f ms per page)\n", *jobs != '\0' ? jobs : std::to_string(cores).c_str(), *t,
+                  *t / 200);
   }
   if (one && all) std::printf("  speed-up with %u cores: %.1fx\n", cores, *one / *all);
 

@@ -1,4 +1,4 @@
-// tiles-bench SAMPLES_DIR: tiled G4 decode and encode on one thread and on all cores (the drawing, and it repeated to 400 Mpixel), and a blank 99999 x 99999 Type 2 load.
+// tiles-bench SAMPLES_DIR: tiled G4 coding on one and all cores (drawing, 400 Mpixel), blank 99999 x 99999 Type 2 load.
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,7 +95,8 @@ BitmapHandle Repeated(const BitmapHandle& page, std::int32_t width, std::int32_t
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* from = page.Row(y % page.Height);
     std::uint8_t* to = big.Row(y);
-    for (std::size_t x = 0; x < big.Stride(); x += pageBytes) std::memcpy(to + x, from, std::min(pageBytes, big.Stride() - x));
+    for (std::size_t x = 0; x < big.Stride(); x += pageBytes)
+      std::memcpy(to + x, from, std::min(pageBytes, big.Stride() - x));
   }
   return big;
 }
@@ -210,7 +211,8 @@ int Run(const std::string& samples) {
   LargePage("drawing400", page, cores, pattern);
   const g4::testing::Image text = g4::testing::ReadPbm(samples + "/text300.pbm.gz");
   BitmapHandle textPage;
-  if (textPage.Allocate(static_cast<std::int32_t>(text.width), static_cast<std::int32_t>(text.height), 1) != 1) return 1;
+  if (textPage.Allocate(static_cast<std::int32_t>(text.width), static_cast<std::int32_t>(text.height), 1) != 1)
+    return 1;
   for (std::uint32_t y = 0; y < text.height; ++y)
     std::memcpy(textPage.Row(static_cast<std::int32_t>(y)), text.pixels.data() + y * text.stride, text.stride);
   LargePage("text300", textPage, cores, pattern);

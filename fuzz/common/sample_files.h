@@ -1,4 +1,4 @@
-// Small valid files of every form the codec reads: a patterned bitmap saved as 50, 129 or 130, and the bare and variant-B rewrites of a tiled file.
+// Small valid files of every form: a patterned bitmap saved as 50, 129 or 130, and bare and variant-B tiled rewrites.
 #pragma once
 
 #include <cstddef>
@@ -115,7 +115,8 @@ struct SampleFile {
 // Every form whose format is built in; a format whose save fails (not
 // built yet, or no fax coder) contributes nothing. `width` x `height` sets
 // the image size of all of them.
-inline std::vector<SampleFile> SampleFiles(Codec& codec, std::int32_t width, std::int32_t height, std::uint32_t seed = 1) {
+inline std::vector<SampleFile> SampleFiles(Codec& codec, std::int32_t width, std::int32_t height,
+                                           std::uint32_t seed = 1) {
   std::vector<SampleFile> out;
   BitmapHandle bitmap = PatternBitmap(width, height, seed);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
