@@ -57,6 +57,12 @@ std::optional<std::string> FindCalsRecord(const CalsHeaderRecords& records, std:
   return last->value;
 }
 
+std::string CalsSettableKeyList() {
+  std::string keys;
+  for (std::string_view k : kCalsSettableKeys) keys += (keys.empty() ? "" : ", ") + std::string(k);
+  return keys;
+}
+
 std::optional<std::size_t> SettableRecordIndex(std::string_view key) {
   const auto found = std::find(kCalsSettableKeys.begin(), kCalsSettableKeys.end(), key);
   if (found == kCalsSettableKeys.end()) return std::nullopt;
@@ -65,9 +71,8 @@ std::optional<std::size_t> SettableRecordIndex(std::string_view key) {
 
 CalsRecordResult CheckCalsRecordValue(std::string_view key, std::string_view value) {
   if (!SettableRecordIndex(key)) {
-    std::string keys;
-    for (std::string_view k : kCalsSettableKeys) keys += (keys.empty() ? "" : ", ") + std::string(k);
-    return Refuse("'" + std::string(key) + "' is not a settable header record (one of " + keys + ")");
+    return Refuse("'" + std::string(key) + "' is not a settable header record (one of " + CalsSettableKeyList() +
+                  ")");
   }
   if (value.empty()) return Refuse(std::string(key) + ": the value is empty");
   for (const char c : value)
@@ -91,6 +96,11 @@ CalsRecordResult CalsRecordValues::Set(std::string_view key, std::string_view va
 
 bool CalsRecordValues::Empty() const {
   return std::none_of(values_.begin(), values_.end(), [](const auto& v) { return v.has_value(); });
+}
+
+void CalsRecordValues::Overlay(const CalsRecordValues& over) {
+  for (std::size_t i = 0; i < values_.size(); ++i)
+    if (over.values_[i]) values_[i] = over.values_[i];
 }
 
 CalsRecordValues CalsRecordValues::FromRecords(const CalsHeaderRecords& records) {

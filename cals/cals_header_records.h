@@ -51,6 +51,9 @@ inline constexpr std::array<std::string_view, 7> kCalsSettableKeys = {
     CalsHeaderKeys[0], CalsHeaderKeys[1], CalsHeaderKeys[2], CalsHeaderKeys[3],
     CalsHeaderKeys[4], CalsHeaderKeys[5], CalsHeaderKeys[10]};
 
+// "srcdocid, dstdocid, txtfilid, figid, srcgph, doccls, notes"
+std::string CalsSettableKeyList();
+
 // The record index (0 to 10) of a settable key, or nothing for any other key.
 std::optional<std::size_t> SettableRecordIndex(std::string_view key);
 
@@ -78,6 +81,8 @@ class CalsRecordValues {
   // The value given for a settable key, if any.
   const std::optional<std::string>& Get(std::size_t settableIndex) const { return values_[settableIndex]; }
   bool Empty() const;
+  // Takes every value `over` holds, keeping the others.
+  void Overlay(const CalsRecordValues& over);
 
   // The settable records of a source header whose values pass
   // CheckCalsRecordValue (the codec's own NONE and UNCLASS included, which

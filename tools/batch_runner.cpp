@@ -30,9 +30,11 @@ class Reporter {
  public:
   Reporter(std::size_t total, bool progress) : total_(total), progress_(progress) {}
 
-  void Done(const std::string* failure) {
+  void Done(const std::string* failure, const std::vector<std::string>& notes) {
     std::lock_guard lock(mutex_);
     ++done_;
+    if (progress_ && !notes.empty()) std::fputs("\r\033[K", stderr);
+    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
     if (failure != nullptr) {
       ++failed_;
       if (progress_) std::fputs("\r\033[K", stderr);
@@ -72,18 +74,20 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
       std::string failure;
+      std::vector<std::string> notes;
       if (!refusal[i].empty()) {
-        failure = FormatFailure(items[i].input, refusal[i], std::nullopt);
+        failure = FormatFailure(items[i].Name(), refusal[i], std::nullopt);
       } else {
         try {
-          ConvertFile(codec, items[i].input, items[i].output, s.kind, s.options);
+          for (const std::string& note : ConvertFiles(codec, items[i].inputs, items[i].output, s.kind, s.options))
+            notes.push_back(FormatFailure(items[i].Name(), note, std::nullopt));
         } catch (const ToolError& e) {
-          failure = FormatFailure(items[i].input, e.what(), e.Status());
+          failure = FormatFailure(items[i].Name(), e.what(), e.Status());
         } catch (const std::exception& e) {
-          failure = FormatFailure(items[i].input, e.what(), std::nullopt);
+          failure = FormatFailure(items[i].Name(), e.what(), std::nullopt);
         }
       }
-      reporter.Done(failure.empty() ? nullptr : &failure);
+      reporter.Done(failure.empty() ? nullptr : &failure, notes);
     }
   };
   const unsigned jobs = std::max(1u, std::min<unsigned>(s.jobs, static_cast<unsigned>(items.size())));

@@ -3,12 +3,15 @@
 
 #include <cstdlib>
 
+#include "cals/cals_header_records.h"
+
 namespace cals_tool {
 
 const std::string& UsageText() {
   static const std::string text =
     "usage: cals info [--json] FILE...\n"
     "       cals convert [options] INPUT OUTPUT\n"
+    "       cals convert [options] INPUT... OUTPUT.pdf|OUTPUT.tif   (one document of every page)\n"
     "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"
     "       cals --help | --version\n"
     "\n"
@@ -20,7 +23,14 @@ const std::string& UsageText() {
     "  --dpi N         resolution to write\n"
     "  --raw           PBM/PNG/TIFF output keeps the stored lines (TIFF records\n"
     "                  their orientation) instead of turning the image upright\n"
+    "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
+    "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
+    "                  output of a multi-page input needs it\n"
+    "  --set KEY=VALUE write this CALS header record (CALS, TIFF and PDF outputs); KEY is\n"
+    "                  one of " + Orbimatix::Kernel::Codecs::CalsSettableKeyList() + "\n"
+    "                  VALUE printable ASCII that fits the 128-byte record\n"
     "  -o DIR          batch mode: write each INPUT to DIR with the format's extension\n"
     "  -j N            batch mode: N files at a time (default: all cores)\n"
     "\n"
@@ -93,8 +103,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--page" && convert) {
+      cl.convert.page = static_cast<std::size_t>(Number(arg, value(), 1, 1000000));
+    } else if (arg == "--set" && convert) {
+      const std::string assignment = value();
+      const auto eq = assignment.find('=');
+      if (eq == std::string::npos) throw UsageError{"--set takes KEY=VALUE, not '" + assignment + "'"};
+      const auto set = cl.convert.set.Set(assignment.substr(0, eq), assignment.substr(eq + 1));
+      if (!set.ok()) throw UsageError{"--set: " + set.message};
     } else if (arg == "--raw" && convert) {
       cl.convert.raw = true;
+    } else if (arg == "--upright" && convert) {
+      cl.convert.upright = true;
     } else if (arg == "-o" && convert) {
       cl.outputDir = value();
     } else if (arg == "-j" && convert) {
@@ -106,14 +126,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
   if (cl.command == CommandLine::Command::Convert) {
+    if (cl.convert.raw && cl.convert.upright) throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
     if (cl.outputDir) {
       if (!cl.format) throw UsageError{"batch conversion (-o DIR) needs --format"};
       if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};
     } else {
       if (cl.jobs != 0) throw UsageError{"-j applies to batch conversion (-o DIR) only"};
-      if (cl.operands.size() != 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
-      if (!cl.format) cl.format = KindFromExtension(cl.operands[1]);
-      if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands[1] + "'; use --format"};
+      if (cl.operands.size() < 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
+      if (!cl.format) cl.format = KindFromExtension(cl.operands.back());
+      if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands.back() + "'; use --format"};
+      if (cl.operands.size() > 2 && !RowOf(*cl.format).multiPage)
+        throw UsageError{"several inputs make one document only as " + MultiPageKindList() + " (or use -o DIR)"};
     }
   }
   return cl;

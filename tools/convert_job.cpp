@@ -1,44 +1,114 @@
-// The conversion pipeline: source by content, lines laid out by the target's orientation rule, written by its row.
+// The conversion pipeline: sources by content, pages laid out by the target's orientation rule, written by its row.
 #include "tools/convert_job.h"
 
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
+#include "tools/tool_error.h"
 
 namespace cals_tool {
+namespace {
+
 using Orbimatix::Kernel::BitmapHandle;
 
-SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options) {
-  return ReaderFor(path).read(ReadRequest{codec, path, options});
+struct PageRef {
+  std::size_t source;
+  std::size_t page;
+};
+
+// The failure of input `index`, naming the input when there are several.
+ToolError Named(const std::vector<std::string>& inputs, std::size_t index, const ToolError& e) {
+  if (inputs.size() == 1) return e;
+  const std::string message = inputs[index] + ": " + e.what();
+  return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
 }
 
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options) {
-  RefuseSameFile(input, output);
-  SourceImage src = ReadSource(codec, input, options);
-  BitmapHandle bitmap = std::move(src.bitmap);
-  if (options.dpi) bitmap.XResolution = bitmap.YResolution = *options.dpi;
+// Runs `step` for input `index`; its failure is Named.
+template <typename Step>
+auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step step) {
+  try {
+    return step();
+  } catch (const ToolError& e) {
+    throw Named(inputs, index, e);
+  }
+}
 
-  const FileKindRow& row = RowOf(kind);
+// Lays out one page and adds it; the notes of its reading and writing go to `notes`.
+void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
+               std::vector<std::string>& notes) {
+  notes.insert(notes.end(), image.notes.begin(), image.notes.end());
+  BitmapHandle bitmap = std::move(image.bitmap);
+  if (options.dpi) {
+    bitmap.XResolution = bitmap.YResolution = *options.dpi;
+  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
+    // The codec's formats always state a resolution; the tool's own kinds
+    // simply record none.
+    bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
+    notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
+  }
+  int view = image.viewPerspective;
   int tiffOrientation = 1;
-  switch (row.orientation) {
-    case OrientationRule::KeepStored:
-      bitmap.ViewPerspective = src.viewPerspective;
-      break;
-    case OrientationRule::Upright:
-      if (src.viewPerspective != 1) bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      break;
-    case OrientationRule::UprightUnlessRaw:
-      if (options.raw) {
-        tiffOrientation = TiffFromView(src.viewPerspective);
-      } else if (src.viewPerspective != 1) {
-        bitmap = UprightFromView(std::move(bitmap), src.viewPerspective);
-      }
-      break;
+  const bool turn = view != 1 && (row.orientation == OrientationRule::Upright ||
+                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                                  (row.orientation == OrientationRule::KeepStored && options.upright));
+  if (turn) {
+    bitmap = UprightFromView(std::move(bitmap), view);
+    view = 1;
+  } else if (row.orientation == OrientationRule::UprightUnlessRaw) {
+    tiffOrientation = TiffFromView(view);
+  }
+  bitmap.ViewPerspective = view;
+  static const std::vector<std::uint8_t> kNoG4;
+  Orbimatix::Kernel::Codecs::CalsRecordValues records = image.records;
+  records.Overlay(options.set);
+  LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
+  writer.Add(page);
+}
+
+}  // namespace
+
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options) {
+  for (const std::string& input : inputs) RefuseSameFile(input, output);
+  const FileKindRow& row = RowOf(kind);
+
+  // Every source is opened and counted before the output is created.
+  std::vector<std::unique_ptr<PageSource>> sources;
+  std::vector<PageRef> pages;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    sources.push_back(ForInput(inputs, i, [&] {
+      return ReaderFor(inputs[i]).read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4});
+    }));
+    const std::size_t count = sources.back()->Count();
+    if (options.page) {
+      if (*options.page > count)
+        throw Named(inputs, i,
+                    ToolError("--page " + std::to_string(*options.page) + ": the file has " + std::to_string(count) +
+                              (count == 1 ? " page" : " pages")));
+      pages.push_back({i, *options.page - 1});
+    } else {
+      for (std::size_t p = 0; p < count; ++p) pages.push_back({i, p});
+    }
+  }
+  if (!row.multiPage && pages.size() > 1) {
+    if (inputs.size() > 1)
+      throw ToolError(std::string(row.title) + " holds one image: several inputs need a PDF or TIFF output");
+    throw ToolError("the file has " + std::to_string(pages.size()) + " pages and " + std::string(row.title) +
+                    " holds one image: pick one with --page N (1 to " + std::to_string(pages.size()) +
+                    "), or convert to PDF or TIFF, which take every page");
   }
 
   PendingOutput out(output);
-  row.write(WriteRequest{row, codec, bitmap, tiffOrientation, out, output});
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  std::vector<std::string> notes;
+  for (const PageRef& ref : pages)
+    ForInput(inputs, ref.source, [&] {
+      std::vector<std::string> pageNotes;
+      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
+      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+    });
+  writer->Finish();
   out.Commit();
+  return notes;
 }
 
 }  // namespace cals_tool

@@ -1,7 +1,8 @@
-// One conversion: read any supported input, orient it for the target, write the target atomically.
+// One conversion: read the pages of the inputs, lay each out for the target, write the target atomically.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/codec_module.h"
 #include "tools/file_kind.h"
@@ -9,12 +10,18 @@
 
 namespace cals_tool {
 
-// The source read by the reader its first bytes call for (ReaderFor).
-SourceImage ReadSource(const CodecModule& codec, const std::string& path, const ConvertOptions& options);
+// Converts every page of `inputs`, in order (or page options.page of each),
+// into `output` in `kind`. A kind that holds one image takes exactly one
+// page: more is refused before anything is written, with the page count and
+// the options that help. Throws ToolError on any failure; the output then
+// does not exist (or is untouched, if it existed). With several inputs, a
+// failure names the input it comes from. Returns the notes ("note: ...",
+// after the input's name when there are several) on what was repaired,
+// assumed or could not be written as given.
+std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                      const std::string& output, FileKind kind, const ConvertOptions& options);
 
-// Converts `input` to `output` in `kind`. Throws ToolError on any failure;
-// the output then does not exist (or is untouched, if it existed).
-void ConvertFile(const CodecModule& codec, const std::string& input, const std::string& output, FileKind kind,
-                 const ConvertOptions& options);
+// The resolution written to the codec's formats for a source that states none.
+inline constexpr int kAssumedDpi = 200;
 
 }  // namespace cals_tool

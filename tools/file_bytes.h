@@ -10,6 +10,12 @@
 namespace cals_tool {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The bytes from `offset` to the end (none when the file is shorter).
+std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset);
+// At most the first `limit` bytes; fewer when the file is shorter.
+std::vector<std::uint8_t> ReadFilePrefix(const std::string& path, std::size_t limit);
+// At most `limit` bytes from `offset`.
+std::vector<std::uint8_t> ReadFileRange(const std::string& path, std::size_t offset, std::size_t limit);
 
 // True when the bytes start with the gzip magic.
 bool IsGzip(std::span<const std::uint8_t> bytes);

@@ -19,48 +19,20 @@ using R = OrientationRule;
 namespace formats = Orbimatix::Kernel::formats;
 
 constexpr FileKindRow kKinds[] = {
-    {FileKind::Cals1,
-     "cals1",
-     {".cal", ".cals", ".ct1"},
-     formats::kCalsType1,
-     "CALS Type 1",
-     "CALS",
-     R::KeepStored,
-     nullptr,
-     ReadThroughCodec,
-     WriteThroughCodec},
-    {FileKind::Cals2,
-     "cals2",
-     {".ct2"},
-     formats::kCalsType2,
-     "CALS Type 2, tiled",
-     "CALS",
-     R::KeepStored,
-     nullptr,
-     ReadThroughCodec,
-     WriteThroughCodec},
-    {FileKind::G4Tiled,
-     "g4tiled",
-     {".g4t"},
-     formats::kBinaryG4,
-     "binary-header G4 raster, tiled",
-     "G4 raster",
-     R::Upright,
-     nullptr,
-     ReadThroughCodec,
-     WriteThroughCodec},
-    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, IsPnmHead, ReadPnmSource, WritePbmTarget},
-    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, IsPngHead, ReadPngSource, WritePngTarget},
-    {FileKind::Tiff,
-     "tiff",
-     {".tif", ".tiff"},
-     0,
-     "TIFF",
-     "TIFF",
-     R::UprightUnlessRaw,
-     IsTiffHead,
-     ReadTiffSource,
-     WriteTiffTarget},
+    // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
+    // sniff, reader, writer
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
+     false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
+     false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
+     R::Upright, false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ReadPnmSource,
+     OpenPbmTarget},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
+     OpenPngTarget},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+     ReadTiffSource, OpenTiffTarget},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.
@@ -123,6 +95,13 @@ std::string HostFormatTitle(std::int32_t hostFormat) {
 
 std::string FormatNameList() {
   return Listed([](const FileKindRow& r) { return r.name; }, ", ");
+}
+
+std::string MultiPageKindList() {
+  std::string out;
+  for (const FileKindRow& row : kKinds)
+    if (row.multiPage) out += (out.empty() ? "" : " or ") + std::string(row.name);
+  return out;
 }
 
 std::string ReadableFamilies() {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tools/codec_module.h"
-#include "tools/pending_output.h"
+#include "tools/page_writer.h"
 #include "tools/source_image.h"
 
 namespace cals_tool {
@@ -27,17 +27,7 @@ struct ReadRequest {
   const CodecModule& codec;
   const std::string& path;
   const ConvertOptions& options;
-};
-
-struct FileKindRow;
-
-struct WriteRequest {
-  const FileKindRow& kind;  // the row being written
-  const CodecModule& codec;
-  Orbimatix::Kernel::BitmapHandle& bitmap;  // laid out by the row's orientation rule
-  int tiffOrientation;                      // the Orientation tag for the stored lines (1 when upright)
-  PendingOutput& out;
-  const std::string& path;                  // the final name, for messages
+  bool keepStoredG4 = false;  // the writer embeds a Type 1 source's G4 data as it is
 };
 
 struct FileKindRow {
@@ -48,11 +38,13 @@ struct FileKindRow {
   std::string_view title;                      // as identify reports and messages name it
   std::string_view family;                     // in the list of what can be read
   OrientationRule orientation;
+  bool multiPage;      // holds several pages
+  bool embedsStoredG4; // takes a Type 1 source's G4 data as it is
   // True when a file's first 8 bytes (fewer for short files) are of this
   // kind; null for the codec's kinds, which its identify tells apart.
   bool (*sniff)(std::span<const std::uint8_t> head);
-  SourceImage (*read)(const ReadRequest& request);
-  void (*write)(const WriteRequest& request);
+  std::unique_ptr<PageSource> (*read)(const ReadRequest& request);
+  std::unique_ptr<PageWriter> (*write)(const OpenRequest& request);
 };
 
 // Every kind, in the order the usage text lists them.
@@ -70,6 +62,8 @@ const FileKindRow& ReaderFor(const std::string& path);
 std::string HostFormatTitle(std::int32_t hostFormat);
 // "cals1, cals2, g4tiled, pbm, png, tiff"
 std::string FormatNameList();
+// "tiff" (the names of the kinds that hold several pages, "a or b")
+std::string MultiPageKindList();
 // "CALS, G4 raster, PBM, PNG or TIFF"
 std::string ReadableFamilies();
 // One line per kind for the usage text: name, title and extensions.

@@ -4,23 +4,47 @@
 #include <cstdio>
 #include <exception>
 
+#include "cals/cals_header_records.h"
 #include "host/stream.h"
+#include "tools/codec_identify.h"
 #include "tools/file_kind.h"
 #include "tools/orientation_ops.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 
+namespace {
+namespace K = Orbimatix::Kernel;
+
+// The rorient and rdensty records as the header holds them; the later of
+// two records counts, as the codec reads them.
+void ReadHeaderValues(const std::string& path, K::KernelCodecsRedirects& redirects, InfoResult& r) {
+  if (r.info.Format != 50 && r.info.Format != 130) return;
+  auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
+  if (!stream) throw SystemError("cannot open");
+  K::Codecs::CalsHeaderRecords records;
+  if (K::Codecs::ReadCalsHeaderRecords(redirects, stream.get(), records) != K::status::kSuccess) return;
+  r.textHeader = true;
+  using K::Codecs::CalsHeaderKeys;
+  for (const K::Codecs::CalsHeaderRecord& record : records) {
+    if (record.key == CalsHeaderKeys[K::Codecs::kKeyRorient]) r.rorient = record.value;
+    if (record.key == CalsHeaderKeys[K::Codecs::kKeyRdensty] || record.key == K::Codecs::kAltRdensity)
+      r.rdensty = record.value;
+  }
+}
+
+bool ResolutionKnown(const K::FILEINFO& i) { return i.XResolution > 0 && i.YResolution > 0; }
+}  // namespace
+
 InfoResult Identify(const CodecModule& codec, const std::string& path) {
-  using namespace Orbimatix::Kernel;
   InfoResult r;
   r.file = path;
   try {
-    auto stream = FileStream::Open(path, file_mode::kOpen, file_access::kRead, file_share::kRead);
-    if (!stream) throw SystemError("cannot open");
-    auto redirects = Codecs::KernelCodecsRedirects::ForFiles();
-    const auto status = codec.Info(stream.get(), redirects, r.info);
-    if (status != 1) throw StatusError(status);
+    CodecIdentified found = IdentifyThroughCodec(codec, path);
+    if (found.status != K::status::kSuccess) throw StatusError(found.status);
+    r.info = found.info;
+    r.note = std::move(found.note);
+    ReadHeaderValues(path, found.redirects, r);
     r.ok = true;
   } catch (const ToolError& e) {
     r.error = e.what();
@@ -33,18 +57,26 @@ InfoResult Identify(const CodecModule& codec, const std::string& path) {
 
 std::string InfoText(const InfoResult& r) {
   const auto& i = r.info;
+  std::string resolution = ResolutionKnown(i)
+                               ? std::to_string(i.XResolution) + " x " + std::to_string(i.YResolution) + " dpi"
+                               : std::string("unknown");
+  std::string rorient = "rorient " + RorientOf(i.ViewPerspective);
+  if (r.textHeader) {
+    resolution += r.rdensty ? " (rdensty " + *r.rdensty + ")" : " (no rdensty record)";
+    rorient = r.rorient ? "rorient " + *r.rorient : "no rorient record";
+  }
   char buf[1024];
   std::snprintf(buf, sizeof buf,
                 "%s\n"
                 "  format:           %d (%s)\n"
                 "  compression:      %s\n"
                 "  size:             %d x %d pixels\n"
-                "  resolution:       %d x %d dpi\n"
-                "  view perspective: %d (rorient %s; %s)\n"
+                "  resolution:       %s\n"
+                "  view perspective: %d (%s; %s)\n"
                 "  bits per pixel:   %d\n"
                 "  size in memory:   %d bytes\n",
                 r.file.c_str(), i.Format, HostFormatTitle(i.Format).c_str(), i.Compression.c_str(), i.Width,
-                i.Height, i.XResolution, i.YResolution, i.ViewPerspective, RorientOf(i.ViewPerspective).c_str(),
+                i.Height, resolution.c_str(), i.ViewPerspective, rorient.c_str(),
                 DescribeView(i.ViewPerspective).c_str(), i.BitsPerPixel, i.SizeMem);
   return buf;
 }
@@ -83,10 +115,13 @@ std::string InfoJson(const std::vector<InfoResult>& results) {
     const auto& i = r.info;
     out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + Quoted(HostFormatTitle(i.Format)) +
            ", \"compression\": " + Quoted(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
-           ", \"height\": " + std::to_string(i.Height) + ", \"xResolution\": " + std::to_string(i.XResolution) +
-           ", \"yResolution\": " + std::to_string(i.YResolution) +
+           ", \"height\": " + std::to_string(i.Height) +
+           ", \"xResolution\": " + (ResolutionKnown(i) ? std::to_string(i.XResolution) : "null") +
+           ", \"yResolution\": " + (ResolutionKnown(i) ? std::to_string(i.YResolution) : "null") +
            ", \"viewPerspective\": " + std::to_string(i.ViewPerspective) +
            ", \"rorient\": " + Quoted(RorientOf(i.ViewPerspective)) +
+           ", \"headerRorient\": " + (r.rorient ? Quoted(*r.rorient) : "null") +
+           ", \"headerRdensty\": " + (r.rdensty ? Quoted(*r.rdensty) : "null") +
            ", \"orientation\": " + Quoted(DescribeView(i.ViewPerspective)) +
            ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem) +
            "}";

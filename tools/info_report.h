@@ -16,9 +16,15 @@ struct InfoResult {
   Orbimatix::Kernel::FILEINFO info;
   std::string error;
   std::optional<std::int32_t> status;
+  std::string note;  // "note: header repaired (...)" when the codec read a repaired view
+  // For files with a text header: the header's own rorient and rdensty
+  // values as written, nothing when it has no such record.
+  bool textHeader = false;
+  std::optional<std::string> rorient, rdensty;
 };
 
-// fltInfo on a stream the tool opens; no pixel is decoded.
+// fltInfo on a stream the tool opens (IdentifyThroughCodec); no pixel is
+// decoded. The text header's own records are read beside it.
 InfoResult Identify(const CodecModule& codec, const std::string& path);
 
 std::string InfoText(const InfoResult& result);

@@ -27,6 +27,7 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
   for (std::size_t n = 0; n < results.size(); ++n) {
     const InfoResult& r = results[n];
     allOk = allOk && r.ok;
+    if (!r.note.empty()) std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.note, std::nullopt).c_str());
     if (!r.ok) {
       std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.error, r.status).c_str());
     } else if (!cl.json) {
@@ -42,7 +43,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   s.options = cl.convert;
   std::vector<BatchItem> items;
   if (!cl.outputDir) {
-    items.push_back({cl.operands[0], cl.operands[1]});
+    items.push_back({std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()});
     s.summary = false;
   } else {
     struct stat st {};
@@ -50,7 +51,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    for (const std::string& in : cl.operands) items.push_back({in, BatchOutputPath(*cl.outputDir, in, s.kind)});
+    for (const std::string& in : cl.operands) items.push_back({{in}, BatchOutputPath(*cl.outputDir, in, s.kind)});
     s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
     s.progress = ::isatty(STDERR_FILENO) == 1;
   }

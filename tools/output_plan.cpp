@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -20,13 +21,15 @@ using Place = std::tuple<dev_t, ino_t, std::string>;
 }  // namespace
 
 std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items) {
-  std::map<FileId, std::size_t> inputs;  // first item reading each file
-  std::vector<FileId> inputOf(items.size());
+  std::map<FileId, const std::string*> inputs;  // the name of each file read, as the first item gives it
+  std::vector<std::vector<FileId>> inputsOf(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    struct stat st {};
-    if (::stat(items[i].input.c_str(), &st) != 0) continue;  // reported when the input is read
-    inputOf[i] = {st.st_dev, st.st_ino};
-    inputs.emplace(inputOf[i], i);
+    for (const std::string& input : items[i].inputs) {
+      struct stat st {};
+      if (::stat(input.c_str(), &st) != 0) continue;  // reported when the input is read
+      inputsOf[i].push_back({st.st_dev, st.st_ino});
+      inputs.emplace(inputsOf[i].back(), &input);
+    }
   }
   std::vector<std::string> refusal(items.size());
   std::map<Place, std::size_t> places;
@@ -41,19 +44,19 @@ std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items) {
     }
     if (target.exists) {
       const FileId written{target.device, target.inode};
-      if (written == inputOf[i]) {
+      if (std::find(inputsOf[i].begin(), inputsOf[i].end(), written) != inputsOf[i].end()) {
         refusal[i] = "output " + output + " is the input file itself; refusing to overwrite it";
         continue;
       }
       if (auto in = inputs.find(written); in != inputs.end()) {
-        refusal[i] = "output " + output + " is the input " + items[in->second].input + "; refusing to overwrite it";
+        refusal[i] = "output " + output + " is the input " + *in->second + "; refusing to overwrite it";
         continue;
       }
     }
     struct stat dir {};
     if (::stat(target.directory.c_str(), &dir) != 0) continue;  // reported when the temporary is made
     auto [at, fresh] = places.emplace(Place{dir.st_dev, dir.st_ino, target.name}, i);
-    if (!fresh) refusal[i] = "output " + output + " is also the output of " + items[at->second].input;
+    if (!fresh) refusal[i] = "output " + output + " is also the output of " + items[at->second].Name();
   }
   return refusal;
 }

@@ -7,9 +7,12 @@
 namespace cals_tool {
 
 // One conversion of a run: a single `convert INPUT OUTPUT` is a run of one.
+// Several inputs go into one output only for a kind that holds several pages.
 struct BatchItem {
-  std::string input;
+  std::vector<std::string> inputs;
   std::string output;
+  // The file a failure is reported for: the input, or with several the output.
+  const std::string& Name() const { return inputs.size() == 1 ? inputs[0] : output; }
 };
 
 // For each item, why it must not run, or an empty string when it may. An

@@ -1,8 +1,14 @@
-// What a conversion reads: the options that shape it and the image as read, rows in stored order.
+// What a conversion reads: the options that shape it, and the pages of a source, rows in stored order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "cals/cals_header_records.h"
 #include "host/bitmap.h"
 
 namespace cals_tool {
@@ -10,14 +16,44 @@ namespace cals_tool {
 struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
+  bool upright = false;          // turn CALS output to ViewPerspective 1
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
+  std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
+  Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
 };
 
-// An image as read: rows in stored order and the ViewPerspective they are
+// One image as read: rows in stored order and the ViewPerspective they are
 // stored in (1 for PBM, PNG and TIFF, which are turned upright on reading).
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
+  // A CALS Type 1 source's G4 data as the file holds it (from offset 2048),
+  // kept when the reader was asked for it and the codec decoded all of it
+  // into `bitmap`; empty otherwise.
+  std::vector<std::uint8_t> storedG4;
+  // The identification and notes records of a CALS source with a text header.
+  Orbimatix::Kernel::Codecs::CalsRecordValues records;
+  std::vector<std::string> notes;  // "note: ..." lines on how the file was read
+};
+
+// The pages of one input, read one at a time.
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+  virtual std::size_t Count() const = 0;
+  // Page `index` (0-based, below Count()).
+  virtual SourceImage Read(std::size_t index) = 0;
+};
+
+// A source of one page read up front.
+class SinglePage final : public PageSource {
+ public:
+  explicit SinglePage(SourceImage image) : image_(std::move(image)) {}
+  std::size_t Count() const override { return 1; }
+  SourceImage Read(std::size_t) override { return std::move(image_); }
+
+ private:
+  SourceImage image_;
 };
 
 }  // namespace cals_tool

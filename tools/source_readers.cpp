@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/stream.h"
+#include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
@@ -36,21 +37,25 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
-SourceImage ReadThroughCodec(const ReadRequest& request) {
-  KernelCodecsRedirects redirects = KernelCodecsRedirects::ForFiles();
-  FILEINFO info;
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  KernelCodecsRedirects& redirects = found.redirects;
+  FILEINFO info = found.info;
+  SourceImage src;
+  if (!found.note.empty()) src.notes.push_back(found.note);
   {
     auto stream = FileStream::Open(request.path, file_mode::kOpen, file_access::kRead, file_share::kRead);
     if (!stream) throw SystemError("cannot open");
-    const auto status = request.codec.Info(stream.get(), redirects, info);
-    if (status != 1) {
-      if (status == Orbimatix::Kernel::status::kNotThisFormat)
-        throw ToolError("not a " + ReadableFamilies() + " file", status);
-      throw StatusError(status);
+    if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
+      Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
+      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)
+        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records);
     }
   }
   const FILEINFO identified = info;
-  SourceImage src;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
   const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
@@ -62,21 +67,46 @@ SourceImage ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
-  return src;
+  // The load decoded every line of it, so the file's G4 data is whole.
+  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
+      identified.Format == RowOf(FileKind::Cals1).hostFormat)
+    src.storedG4 = ReadFileFrom(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize);
+  return std::make_unique<SinglePage>(std::move(src));
 }
 
-SourceImage ReadPnmSource(const ReadRequest& request) {
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
   if (IsGzip(bytes)) bytes = Gunzip(bytes);
   if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return Settled(DecodePnm(bytes), request.options);
+  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
 }
 
-SourceImage ReadPngSource(const ReadRequest& request) {
-  return Settled(DecodePng(ReadWholeFile(request.path)), request.options);
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
 }
 
-SourceImage ReadTiffSource(const ReadRequest& request) { return Settled(DecodeTiff(request.path), request.options); }
+namespace {
+
+class TiffSource final : public PageSource {
+ public:
+  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  std::size_t Count() const override { return pages_.Count(); }
+  SourceImage Read(std::size_t index) override {
+    ConvertOptions options;
+    options.threshold = threshold_;
+    return Settled(pages_.Decode(index), options);
+  }
+
+ private:
+  TiffPages pages_;
+  std::optional<int> threshold_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
+  return std::make_unique<TiffSource>(request.path, request.options.threshold);
+}
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

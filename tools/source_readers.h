@@ -8,13 +8,15 @@
 
 namespace cals_tool {
 
-// fltInfo, then fltLoad: rows in stored order with the file's ViewPerspective.
-SourceImage ReadThroughCodec(const ReadRequest& request);
-// PBM, PGM, PPM, gzip'd or not; PNG; TIFF. Upright (ViewPerspective 1),
-// binarised by the request's threshold when not bilevel.
-SourceImage ReadPnmSource(const ReadRequest& request);
-SourceImage ReadPngSource(const ReadRequest& request);
-SourceImage ReadTiffSource(const ReadRequest& request);
+// fltInfo, then fltLoad: one page, rows in stored order with the file's
+// ViewPerspective; with a text header its records, and for Type 1 the G4
+// data when the request asks for it.
+std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request);
+// PBM, PGM, PPM, gzip'd or not; PNG; TIFF (every page). Upright
+// (ViewPerspective 1), binarised by the request's threshold when not bilevel.
+std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request);
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request);
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request);
 
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).

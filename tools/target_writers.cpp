@@ -1,25 +1,94 @@
-// Writing a laid-out bitmap into a pending output by its kind; the caller commits it.
+// Writing laid-out pages into a pending output by their kind; the caller commits it.
 #include "tools/target_writers.h"
 
+#include <unistd.h>
+
+#include "cals/cals_record_redirects.h"
+#include "host/stream.h"
 #include "tools/guarded_redirects.h"
 #include "tools/pbm_io.h"
 #include "tools/png_io.h"
+#include "tools/record_mapping.h"
 #include "tools/tiff_io.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
+namespace {
 
-void WriteThroughCodec(const WriteRequest& request) {
-  GuardedRedirects guarded(request.out.Descriptor(), request.out.TempName());
-  const auto status = request.codec.Save(request.out.TempName(), guarded.Table(), request.bitmap, request.kind.hostFormat);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
-  if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
+class CodecTarget final : public PageWriter {
+ public:
+  explicit CodecTarget(const OpenRequest& request) : request_(request) {}
+  void Add(LaidOutPage& page) override {
+    GuardedRedirects guarded(request_.out.Descriptor(), request_.out.TempName());
+    auto table = Orbimatix::Kernel::Codecs::WithCalsRecords(guarded.Table(), page.records);
+    const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat);
+    if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+    if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
+    NoteResolutionAsWritten(page);
+  }
+
+ private:
+  // The resolution the saved file states, by the codec's own identify of
+  // it: a CALS header states one of six steps for both directions.
+  void NoteResolutionAsWritten(LaidOutPage& page) const {
+    namespace K = Orbimatix::Kernel;
+    const int own = ::dup(request_.out.Descriptor());  // the stream closes its own copy
+    if (own < 0) throw SystemError("cannot read back " + request_.path);
+    auto stream = K::FileStream::Adopt(own, K::file_access::kRead);
+    if (!stream) {
+      ::close(own);
+      throw SystemError("cannot read back " + request_.path);
+    }
+    auto redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
+    K::FILEINFO written;
+    const auto status = request_.codec.Info(stream.get(), redirects, written);
+    if (status != K::status::kSuccess) throw StatusError(status);
+    const K::BitmapHandle& b = page.bitmap;
+    if (written.XResolution == b.XResolution && written.YResolution == b.YResolution) return;
+    const std::string given = b.XResolution == b.YResolution
+                                  ? std::to_string(b.XResolution)
+                                  : std::to_string(b.XResolution) + " x " + std::to_string(b.YResolution);
+    page.notes.push_back("note: " + given + " dpi written as " + std::to_string(written.XResolution) +
+                         " dpi, the nearest " + std::string(request_.kind.title) + " states");
+  }
+
+  OpenRequest request_;
+};
+
+// PBM and PNG: one image straight to the descriptor.
+template <void (*Write)(int fd, const BitmapHandle& bitmap, const std::string& path)>
+class OneImageTarget final : public PageWriter {
+ public:
+  explicit OneImageTarget(const OpenRequest& request) : request_(request) {}
+  void Add(LaidOutPage& page) override { Write(request_.out.Descriptor(), page.bitmap, request_.path); }
+
+ private:
+  OpenRequest request_;
+};
+
+class TiffTarget final : public PageWriter {
+ public:
+  explicit TiffTarget(const OpenRequest& request) : tiff_(request.out.Descriptor(), request.path) {}
+  void Add(LaidOutPage& page) override { tiff_.AddPage(page.bitmap, page.tiffOrientation, TiffTextOf(page.records)); }
+  void Finish() override { tiff_.Finish(); }
+
+ private:
+  TiffG4Writer tiff_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> OpenCodecTarget(const OpenRequest& request) {
+  return std::make_unique<CodecTarget>(request);
 }
-
-void WritePbmTarget(const WriteRequest& request) { WritePbm(request.out.Descriptor(), request.bitmap, request.path); }
-void WritePngTarget(const WriteRequest& request) { WritePng(request.out.Descriptor(), request.bitmap, request.path); }
-void WriteTiffTarget(const WriteRequest& request) {
-  WriteTiffG4(request.out.Descriptor(), request.bitmap, request.tiffOrientation, request.path);
+std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request) {
+  return std::make_unique<OneImageTarget<WritePbm>>(request);
+}
+std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request) {
+  return std::make_unique<OneImageTarget<WritePng>>(request);
+}
+std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request) {
+  return std::make_unique<TiffTarget>(request);
 }
 
 }  // namespace cals_tool

@@ -1,15 +1,19 @@
-// The writers of the file-kind table: the codec's fltSave for its formats, our PBM, PNG and TIFF writers.
+// The writers of the file-kind table: the codec's fltSave for its formats, our PBM, PNG and multi-page TIFF writers.
 #pragma once
+
+#include <memory>
 
 #include "tools/file_kind.h"
 
 namespace cals_tool {
 
-// fltSave of the bitmap as the kind's host format into the pending output,
-// through a table that fails a stream that could not be written or synced.
-void WriteThroughCodec(const WriteRequest& request);
-void WritePbmTarget(const WriteRequest& request);
-void WritePngTarget(const WriteRequest& request);
-void WriteTiffTarget(const WriteRequest& request);
+// fltSave of the page as the kind's host format into the pending output,
+// through a table that fails a stream that could not be written or synced
+// and that writes the page's header records in place of NONE.
+std::unique_ptr<PageWriter> OpenCodecTarget(const OpenRequest& request);
+std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request);
+std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request);
+// Every page a Group 4 directory; the records as text tags (TiffTextOf).
+std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request);
 
 }  // namespace cals_tool

@@ -41,11 +41,6 @@ ToolError TiffError(const std::string& what) {
   return ToolError(t_lastError.empty() ? what : what + " (" + t_lastError + ")");
 }
 
-struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
 std::int32_t DpiOf(TIFF* tif) {
   float xres = 0;
   std::uint16_t unit = RESUNIT_INCH;
@@ -58,34 +53,49 @@ std::int32_t DpiOf(TIFF* tif) {
 
 }  // namespace
 
-DecodedImage DecodeTiff(const std::string& path) {
+void CloseTiff(TIFF* tif) {
+  if (tif != nullptr) TIFFClose(tif);
+}
+
+TiffPages::TiffPages(const std::string& path) : tif_(nullptr, CloseTiff) {
   InstallHandlers();
   t_lastError.clear();
-  TiffPtr tif(TIFFOpen(path.c_str(), "r"));
-  if (!tif) throw TiffError("cannot read TIFF");
+  tif_.reset(TIFFOpen(path.c_str(), "r"));
+  if (!tif_) throw TiffError("cannot read TIFF");
+  count_ = TIFFNumberOfDirectories(tif_.get());
+  if (count_ == 0) throw TiffError("TIFF without an image");
+}
+
+TiffPages::~TiffPages() = default;
+
+DecodedImage TiffPages::Decode(std::size_t page) {
+  t_lastError.clear();
+  if (page >= count_ || TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) != 1)
+    throw TiffError("cannot read TIFF page " + std::to_string(page + 1));
+  TIFF* const tif = tif_.get();
   std::uint32_t w = 0, h = 0;
   std::uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, orientation = ORIENTATION_TOPLEFT;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   CheckLargestSide(w, h, "TIFF");
   if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
 
   DecodedImage out;
-  out.dpi = DpiOf(tif.get());
+  out.dpi = DpiOf(tif);
   const bool bilevel = bps == 1 && spp == 1 &&
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  if (bilevel && !TIFFIsTiled(tif.get())) {
+  if (bilevel && !TIFFIsTiled(tif)) {
     out.kind = "bilevel TIFF";
     BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    const tmsize_t lineBytes = TIFFScanlineSize(tif.get());
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
     const std::size_t rowBytes = PackedRowBytes(w);
     for (std::uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif.get(), line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
+      if (TIFFReadScanline(tif, line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
       std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
       std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
       if (photometric == PHOTOMETRIC_MINISBLACK) InvertBytes(row, rowBytes);
@@ -99,7 +109,7 @@ DecodedImage DecodeTiff(const std::string& path) {
   out.kind = std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
   const std::size_t count = static_cast<std::size_t>(w) * h;
   std::vector<std::uint32_t> rgba(count);
-  if (TIFFReadRGBAImageOriented(tif.get(), w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) != 1)
+  if (TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
   GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
   for (std::size_t i = 0; i < count; ++i) {
@@ -110,19 +120,25 @@ DecodedImage DecodeTiff(const std::string& path) {
   return out;
 }
 
-void WriteTiffG4(int fd, const BitmapHandle& b, int orientation, const std::string& path) {
+TiffG4Writer::TiffG4Writer(int fd, const std::string& path) : tif_(nullptr, CloseTiff), path_(path) {
   InstallHandlers();
   t_lastError.clear();
   // libtiff closes the descriptor it is given; the caller keeps `fd` for
   // the final fsync.
   const int own = ::dup(fd);
   if (own < 0) throw SystemError("cannot write " + path);
-  TiffPtr tif(TIFFFdOpen(own, path.c_str(), "w"));
-  if (!tif) {
+  tif_.reset(TIFFFdOpen(own, path.c_str(), "w"));
+  if (!tif_) {
     ::close(own);
     throw TiffError("cannot write TIFF " + path);
   }
-  TIFF* t = tif.get();
+}
+
+TiffG4Writer::~TiffG4Writer() = default;
+
+void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPageText& text) {
+  t_lastError.clear();
+  TIFF* const t = tif_.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(b.Width));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(b.Height));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -138,15 +154,23 @@ void WriteTiffG4(int fd, const BitmapHandle& b, int orientation, const std::stri
     TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(b.YResolution > 0 ? b.YResolution : b.XResolution));
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
+  if (!text.documentName.empty()) TIFFSetField(t, TIFFTAG_DOCUMENTNAME, text.documentName.c_str());
+  if (!text.pageName.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, text.pageName.c_str());
+  if (!text.imageDescription.empty()) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, text.imageDescription.c_str());
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   const std::size_t rowBytes = PackedRowBytes(b.Width);
   std::vector<std::uint8_t> line(rowBytes);
   for (std::int32_t y = 0; y < b.Height; ++y) {
     std::memcpy(line.data(), b.Row(y), rowBytes);
     line[rowBytes - 1] &= LastByteMask(b.Width);
     if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) != 1)
-      throw TiffError("cannot write TIFF " + path);
+      throw TiffError("cannot write TIFF " + path_);
   }
-  if (TIFFFlush(t) != 1) throw TiffError("cannot write TIFF " + path);
+  if (TIFFWriteDirectory(t) != 1) throw TiffError("cannot write TIFF " + path_);
+}
+
+void TiffG4Writer::Finish() {
+  if (TIFFFlush(tif_.get()) != 1) throw TiffError("cannot write TIFF " + path_);
 }
 
 }  // namespace cals_tool

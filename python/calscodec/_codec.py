@@ -113,9 +113,10 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
     """Saves a bool array (True = black) as its stored lines in ViewPerspective `view_perspective`.
 
     format is "cals1", "cals2" or "g4tiled". The binary-header G4 raster
-    states whole bytes of width: a width that is no multiple of 8 is widened
-    with white columns, as the cals tool does; it has no text header, so it
-    takes no records. records: {key: value} for any of srcdocid, dstdocid,
+    records no orientation and states whole bytes of width: as the cals
+    tool does, a page of another ViewPerspective is turned upright and
+    saved as 1, and a width that is no multiple of 8 is widened with white
+    columns. It has no text header, so it takes no records. records: {key: value} for any of srcdocid, dstdocid,
     txtfilid, figid, srcgph, doccls and notes (printable ASCII, fitting the
     128-byte record); the others hold the codec's NONE (UNCLASS for doccls).
     `dst` is a path or a writable binary file object.
@@ -138,6 +139,8 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
         raise ValueError(f"array must be 2-D (height x width), not {array.ndim}-D")
     if array.size == 0:
         raise ValueError(f"array is empty ({array.shape[0]} x {array.shape[1]})")
+    if fmt.name == "g4tiled" and view_perspective != 1:
+        array, view_perspective = _upright(array, view_perspective), 1
     width = array.shape[1]
     if fmt.name == "g4tiled" and width % 8:
         width += 8 - width % 8

@@ -18,7 +18,6 @@ import time
 import uuid
 
 from . import _codec, _formats, _native
-from .orientation import upright
 
 
 def convert_file(src, dst, format):
@@ -26,8 +25,8 @@ def convert_file(src, dst, format):
 
     CALS to CALS keeps the stored lines, their ViewPerspective and the
     identification and notes records (those the header can hold as they
-    are); the binary-header G4 raster records neither, so a page saved in
-    it is turned upright first.
+    are); the binary-header G4 raster records neither (save() turns such
+    pages upright).
     """
     record = {"input": src, "output": dst, "format": format, "ok": False, "status": None, "error": None,
               "width": None, "height": None, "host": socket.gethostname(), "pid": os.getpid()}
@@ -35,10 +34,7 @@ def convert_file(src, dst, format):
         page = _codec.load_page(src, upright=False)
         pixels, view_perspective = page.pixels, page.info["view_perspective"]
         records = {}
-        if format == "g4tiled":
-            if view_perspective != 1:
-                pixels, view_perspective = upright(pixels, view_perspective), 1
-        elif page.info["records"]:
+        if format != "g4tiled" and page.info["records"]:
             records = {k: v for k, v in page.info["records"].items() if _native.record_refusal(k, v) is None}
         coded = io.BytesIO()
         _codec.save(coded, pixels, format, dpi=page.info["dpi"][0], view_perspective=view_perspective,

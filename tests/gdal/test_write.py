@@ -1,5 +1,6 @@
 # CreateCopy through the driver: round trips to each format, what the source may be, options, and failures that leave nothing.
 import json
+import zipfile
 
 import numpy as np
 import pytest
@@ -154,8 +155,32 @@ def test_refused_sources_leave_no_file(tmp_path, label, make, options, message):
 
 def test_a_save_that_cannot_be_written_fails(tmp_path):
     source = mem_band(np.zeros((8, 8), np.uint8))
-    with pytest.raises(RuntimeError, match="status -14"):
+    with pytest.raises(RuntimeError, match="cannot be opened for writing"):
         driver().CreateCopy(str(tmp_path / "no" / "such" / "dir.cal"), source)
+
+
+@pytest.mark.parametrize("option,extension", FORMATS)
+def test_copies_into_a_zip_which_takes_sequential_writes_only(samples, tmp_path, option, extension):
+    source = open_ours(samples / "text300-tiled.ct2")
+    archive = tmp_path / "out.zip"
+    copy = driver().CreateCopy(f"/vsizip/{archive}/pages/page.{extension}", source, options=[f"FORMAT={option}"])
+    assert copy.GetMetadataItem("CALS_FORMAT") == option
+    copy = None
+    with zipfile.ZipFile(archive) as z:
+        assert z.namelist() == [f"pages/page.{extension}"]
+        (tmp_path / f"unzipped.{extension}").write_bytes(z.read(f"pages/page.{extension}"))
+    assert np.array_equal(reference_black(tmp_path / f"unzipped.{extension}", tmp_path), black_of_dataset(source))
+
+
+def test_a_failed_copy_keeps_the_file_it_would_have_replaced(samples, tmp_path):
+    out = tmp_path / "kept.ct2"
+    out.write_bytes(b"the earlier file")
+    with pytest.raises(RuntimeError, match="cancelled"):
+        driver().CreateCopy(str(out), open_ours(samples / "text300-tiled.ct2"),
+                            callback=lambda complete, m, d: 0 if complete > 0.5 else 1)
+    with pytest.raises(RuntimeError, match="neither black nor white"):
+        driver().CreateCopy(str(out), mem_band(np.full((8, 8), 7, np.uint8)))
+    assert out.read_bytes() == b"the earlier file"
 
 
 RECORD_KEYS = ["SRCDOCID", "DSTDOCID", "TXTFILID", "FIGID", "SRCGPH", "DOCCLS", "NOTES"]
@@ -201,3 +226,23 @@ def test_records_that_cannot_be_written(tmp_path):
     assert copy.GetMetadataItem("NOTES") == "NONE"
     assert any("NOTES is not carried over" in m for m in messages)
     assert g4 is not None and any("no header records" in m for m in messages)
+
+
+@pytest.mark.parametrize("option,extension", FORMATS)
+def test_progress_runs_through_reading_and_coding_and_a_cancel_leaves_no_file(samples, tmp_path, option, extension):
+    source = open_ours(samples / "text300-tiled.ct2")
+    seen = []
+
+    def record(complete, message, data):
+        seen.append(complete)
+        return 1
+
+    driver().CreateCopy(str(tmp_path / f"p.{extension}"), source, callback=record)
+    assert seen == sorted(seen) and seen[-1] == 1.0
+    assert any(0 < v < 0.5 for v in seen) and any(0.5 < v < 1.0 for v in seen)  # both halves report
+
+    for stage, stop_above in [("reading", 0.0), ("coding", 0.5)]:
+        out = tmp_path / f"cancelled-{stage}.{extension}"
+        with pytest.raises(RuntimeError, match="cancelled"):
+            driver().CreateCopy(str(out), source, callback=lambda complete, m, d: 0 if complete > stop_above else 1)
+        assert not out.exists(), stage

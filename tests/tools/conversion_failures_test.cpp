@@ -43,6 +43,15 @@ class ConversionFailures : public ::testing::Test {
 TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
   WriteFile(work + "/junk.bin", std::string(4096, 'x'));
   WriteFile(work + "/tiny.bin", "srcdocid: NONE");
+  // The start of a header, cut inside record 8: a truncated CALS file.
+  std::string cut;
+  for (const char* text : {"srcdocid: NONE", "dstdocid: NONE", "txtfilid: NONE", "figid: NONE", "srcgph: NONE",
+                           "doccls: UNCLASS", "rtype: 1", "rorient: 000,270"}) {
+    cut += text;
+    cut.resize(cut.size() + 128 - std::char_traits<char>::length(text), ' ');
+  }
+  cut.resize(1000);
+  WriteFile(work + "/cut.cal", cut);
   // 8-bit gray with a middle gray: not bilevel.
   WriteFile(work + "/gray.pgm", std::string("P5\n2 1\n255\n") + '\x00' + '\x80');
   struct Case {
@@ -55,7 +64,8 @@ TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
       {{"convert", work + "/missing.cal", o}, 1, work + "/missing.cal: cannot open: No such file"},
       {{"convert", work + "/junk.bin", o}, 1, work + "/junk.bin: not a CALS, G4 raster, PBM, PNG or TIFF file (status -9)"},
       {{"info", work + "/junk.bin"}, 1, work + "/junk.bin: not a recognised file of this format (status -9)"},
-      {{"info", work + "/tiny.bin"}, 1, "(status -7)"},
+      {{"info", work + "/tiny.bin"}, 1, work + "/tiny.bin: not a CALS or G4 raster file\n"},
+      {{"info", work + "/cut.cal"}, 1, work + "/cut.cal: read failed or file truncated (status -7)"},
       {{"convert", work + "/gray.pgm", work + "/g.pbm"}, 1, "not a bilevel image (PGM gray); use --threshold"},
       {{"convert", page, work + "/out.gif"}, 2, "use --format"},
       {{"convert", "--format", "gif", page, o}, 2, "unknown format 'gif'"},

@@ -63,11 +63,11 @@ def test_save_by_extension_and_by_format(tmp_path, page, suffix, pillow_format, 
     assert (info["format_name"], info["dpi"]) == (fmt, (400, 400))
     for key, value in records.items():
         assert info["records"][key] == value
-    # The binary G4 raster records no orientation: it reads back as 1.
+    # The binary G4 raster records no orientation: the page is saved upright.
     assert info["view_perspective"] == (1 if fmt == "g4tiled" else 3)
-    assert np.array_equal(calscodec.load(path, upright=False), pixels)
+    assert np.array_equal(calscodec.load(path, upright=False), pixels[::-1, ::-1] if fmt == "g4tiled" else pixels)
     with Image.open(path) as back:
-        assert np.array_equal(np.asarray(back), np.asarray(im))
+        assert np.array_equal(black(ImageOps.exif_transpose(back)), pixels[::-1, ::-1])
 
 
 @pytest.mark.parametrize("mode", ["L", "RGB", "P", "I"])
@@ -99,6 +99,16 @@ def test_decompression_bomb_guard_applies(sample_files, monkeypatch):
 def test_other_content_is_not_taken(content):
     with pytest.raises(UnidentifiedImageError):
         Image.open(io.BytesIO(content))
+
+
+def test_image_data_that_does_not_decode_fails_the_load(page):
+    coded = io.BytesIO()
+    calscodec.save(coded, page(300, 400), "cals1")
+    with Image.open(io.BytesIO(coded.getvalue()[:2100])) as im:
+        assert im.size == (400, 300)
+        with pytest.raises(calscodec.Error) as caught:
+            im.load()
+    assert caught.value.status < 0
 
 
 def test_pillow_formats_still_open(tmp_path):

@@ -91,6 +91,22 @@ def test_view_perspectives_match_the_cals_program(tmp_path, page, cals_convert, 
     assert np.array_equal(calscodec.load(path), cals_convert(path))
 
 
+@pytest.mark.parametrize("view_perspective", range(1, 9))
+def test_g4tiled_saves_pages_upright(tmp_path, page, cals_convert, view_perspective):
+    # The format records no orientation: the page itself is turned, and a
+    # turned width of 90 is widened to 96.
+    stored = page(90, 152, seed=view_perspective)
+    reference, tiled = str(tmp_path / "page.cal"), str(tmp_path / "page.g4t")
+    calscodec.save(reference, stored, "cals1", view_perspective=view_perspective)
+    calscodec.save(tiled, stored, "g4tiled", view_perspective=view_perspective)
+    expected = cals_convert(reference)
+    got = calscodec.load(tiled, upright=False)
+    assert calscodec.info(tiled)["view_perspective"] == 1
+    assert got.shape == (expected.shape[0], -(-expected.shape[1] // 8) * 8)
+    assert np.array_equal(got[:, :expected.shape[1]], expected)
+    assert not got[:, expected.shape[1]:].any()
+
+
 RECORDS = {"srcdocid": "AB-12 rev 3", "figid": "F.7", "doccls": "CONFIDENTIAL", "notes": "x" * 121}
 
 

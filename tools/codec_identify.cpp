@@ -1,0 +1,48 @@
+// The tool's identify: the codec's report, the too-short check and the retry through a repaired header view.
+#include "tools/codec_identify.h"
+
+#include "host/status.h"
+#include "host/stream.h"
+#include "tools/header_repair.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+
+namespace K = Orbimatix::Kernel;
+
+namespace {
+// The G4 raster header; a CALS text header needs 1408 bytes. A shorter file
+// (spreadsheet and calendar files also end in .cal) holds no header at all.
+constexpr std::int64_t kSmallestHeader = 41;
+
+std::int32_t InfoOn(const CodecModule& codec, const std::string& path, K::KernelCodecsRedirects& redirects,
+                    K::FILEINFO& info, std::int64_t* size) {
+  auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
+  if (!stream) throw SystemError("cannot open");
+  if (size != nullptr) *size = stream->Seek(0, K::kSeekEnd);
+  return codec.Info(stream.get(), redirects, info);
+}
+}  // namespace
+
+CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string& path) {
+  CodecIdentified found;
+  found.redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
+  std::int64_t size = 0;
+  found.status = InfoOn(codec, path, found.redirects, found.info, &size);
+  if (found.status == K::status::kSuccess) return found;
+  if (size >= 0 && size < kSmallestHeader) throw ToolError("not a CALS or G4 raster file");
+  if (found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
+
+  const std::optional<HeaderRepair> repair = HeaderRepair::Of(path);
+  if (!repair) return found;
+  K::Codecs::KernelCodecsRedirects repaired = repair->Over(found.redirects);
+  K::FILEINFO info;
+  if (InfoOn(codec, path, repaired, info, nullptr) != K::status::kSuccess) return found;
+  found.status = K::status::kSuccess;
+  found.info = info;
+  found.redirects = std::move(repaired);
+  found.note = repair->Note();
+  return found;
+}
+
+}  // namespace cals_tool
