@@ -31,7 +31,7 @@ constexpr FileKindRow kKinds[] = {
      OpenPbmTarget},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
      OpenPngTarget},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, IsTiffHead,
      ReadTiffSource, OpenTiffTarget},
 };
 

@@ -27,7 +27,7 @@ struct ReadRequest {
   const CodecModule& codec;
   const std::string& path;
   const ConvertOptions& options;
-  bool keepStoredG4 = false;  // the writer embeds a Type 1 source's G4 data as it is
+  bool keepStoredG4 = false;  // the writer embeds a CALS Type 1 or G4 TIFF source's G4 data as it is
 };
 
 struct FileKindRow {
@@ -39,7 +39,7 @@ struct FileKindRow {
   std::string_view family;                     // in the list of what can be read
   OrientationRule orientation;
   bool multiPage;      // holds several pages
-  bool embedsStoredG4; // takes a Type 1 source's G4 data as it is
+  bool embedsStoredG4; // takes a CALS Type 1 or G4 TIFF source's G4 data as it is
   // True when a file's first 8 bytes (fewer for short files) are of this
   // kind; null for the codec's kinds, which its identify tells apart.
   bool (*sniff)(std::span<const std::uint8_t> head);

@@ -27,9 +27,11 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
-  // A CALS Type 1 source's G4 data as the file holds it (from offset 2048),
-  // kept when the reader was asked for it and the codec decoded all of it
-  // into `bitmap`; empty otherwise.
+  // The source's G4 coding of `bitmap`'s rows, kept when the reader was
+  // asked for it and the codec decoded all of it into `bitmap`: a CALS
+  // Type 1 file's data as it holds it (from offset 2048), or the one strip
+  // of an upright min-is-white G4 TIFF page, most significant bit first.
+  // Empty otherwise.
   std::vector<std::uint8_t> storedG4;
   // The identification and notes records of a CALS source with a text header.
   Orbimatix::Kernel::Codecs::CalsRecordValues records;

@@ -66,13 +66,24 @@ class OneImageTarget final : public PageWriter {
   OpenRequest request_;
 };
 
+// The source's G4 data goes in as it is where it codes the rows being
+// written; other pages are coded by the codec's fax coder.
 class TiffTarget final : public PageWriter {
  public:
-  explicit TiffTarget(const OpenRequest& request) : tiff_(request.out.Descriptor(), request.path) {}
-  void Add(LaidOutPage& page) override { tiff_.AddPage(page.bitmap, page.tiffOrientation, TiffTextOf(page.records)); }
+  explicit TiffTarget(const OpenRequest& request)
+      : codec_(request.codec), tiff_(request.out.Descriptor(), request.path) {}
+  void Add(LaidOutPage& page) override {
+    const TiffPageText text = TiffTextOf(page.records);
+    if (!page.storedG4.empty()) {
+      tiff_.AddPage(page.bitmap, page.storedG4, page.tiffOrientation, text);
+    } else {
+      tiff_.AddPage(page.bitmap, codec_.EncodeG4(page.bitmap), page.tiffOrientation, text);
+    }
+  }
   void Finish() override { tiff_.Finish(); }
 
  private:
+  const CodecModule& codec_;
   TiffG4Writer tiff_;
 };
 
