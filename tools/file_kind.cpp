@@ -33,6 +33,10 @@ constexpr FileKindRow kKinds[] = {
      OpenPngTarget},
     {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, IsTiffHead,
      ReadTiffSource, OpenTiffTarget},
+    // Upright rows: poppler's splash renderer misplaces pixels of an image
+    // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
+    // while all four renderers agree exactly on an upright one.
+    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, nullptr, nullptr, OpenPdfTarget},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.
@@ -40,7 +44,8 @@ template <typename Field>
 std::string Listed(Field field, const char* lastSeparator) {
   std::vector<std::string_view> items;
   for (const FileKindRow& row : kKinds)
-    if (std::find(items.begin(), items.end(), field(row)) == items.end()) items.push_back(field(row));
+    if (!field(row).empty() && std::find(items.begin(), items.end(), field(row)) == items.end())
+      items.push_back(field(row));
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += i + 1 == items.size() ? lastSeparator : ", ";
