@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/formats.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -15,16 +16,17 @@ namespace cals_tool {
 namespace {
 
 using R = OrientationRule;
+namespace formats = Orbimatix::Kernel::formats;
 
 constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
     // sniff, reader, writer
-    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, false, false,
-     nullptr, ReadThroughCodec, OpenCodecTarget},
-    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, false, false, nullptr,
-     ReadThroughCodec, OpenCodecTarget},
-    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster", R::Upright, false,
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
+     false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
      false, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
+     R::Upright, false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
     {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ReadPnmSource,
      OpenPbmTarget},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
