@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cals/cals_header_writer.h"
+#include "host/formats.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -17,6 +18,7 @@ namespace cals_tool {
 namespace {
 
 using R = OrientationRule;
+namespace formats = Orbimatix::Kernel::formats;
 
 // Sizes a file can state: CALS headers six decimal digits (the header
 // writer's kCalsMaxDimension; Type 2's 196 x 196 tiles stay within its tile
@@ -29,12 +31,12 @@ constexpr std::int64_t kCalsSide = Orbimatix::Kernel::Codecs::kCalsMaxDimension;
 constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
     // sniff, probe, reader, writer, largest width and height
-    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, false, false,
-     nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
-    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, false, false, nullptr,
-     ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
-    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster", R::Upright, false,
-     false, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535},
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
+     false, false, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+    {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
+     false, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
+     R::Upright, false, false, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535},
     {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ProbePnmSource,
      ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ProbePngSource,

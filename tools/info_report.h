@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cals/cals_header_records.h"
 #include "host/records.h"
 #include "tools/codec_module.h"
 
@@ -24,6 +25,8 @@ struct InfoResult {
   // The codec reports the size the header states; a width or height below
   // 1 is no size, and the file counts as failed.
   bool SizeValid() const { return info.Width >= 1 && info.Height >= 1; }
+  // Records 1 to 11 of the text header as found (blank ones left out).
+  std::vector<Orbimatix::Kernel::Codecs::CalsHeaderRecord> records;
 };
 
 // fltInfo on a stream the tool opens (IdentifyThroughCodec); no pixel is
