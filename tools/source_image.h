@@ -17,6 +17,7 @@ struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
   bool upright = false;          // turn CALS output to ViewPerspective 1
+  bool pdfa = false;             // PDF output with the PDF/A-2b structure
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
