@@ -1,4 +1,4 @@
-// PNG reading (any colour type) and 1-bit grayscale PNG writing, through libspng.
+// PNG reading (any colour type, through libspng) and 1-bit grayscale PNG writing (band-parallel zlib).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,10 @@ PngHeader ReadPngHeader(const std::string& path);
 // except that an interlaced one is first decoded whole into a 32-bit bitmap.
 DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
 
-// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution.
+// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution, its
+// scanlines unfiltered (filter type None measured smallest with zlib on
+// bilevel pages), deflated by DeflateScanlines on all cores and written
+// band by band to `fd` as they come: one IDAT chunk per band.
 void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path);
 
 }  // namespace cals_tool
