@@ -125,9 +125,7 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
 
   FAXTILEINFO tileInfo;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
-      allocated != status::kSuccess)
-    return allocated;
+  if (const Status allocated = arrays.Allocate(geometry, tileInfo); allocated != status::kSuccess) return allocated;
 
   OdaStream in(*pDispatch.pRedirects, fd);
   std::uint8_t work[kWorkBufferSize];

@@ -58,9 +58,7 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
 
   FAXTILEINFO tileInfo;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
-      allocated != status::kSuccess)
-    return allocated;
+  if (const Status allocated = arrays.Allocate(geometry, tileInfo); allocated != status::kSuccess) return allocated;
 
   OdaStream out(*pDispatch.pRedirects, fd);
   const auto placeholder = LongHeader(kTagSequence, 0);
