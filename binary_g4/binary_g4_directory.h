@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/records.h"
 #include "host/status.h"
@@ -12,8 +13,8 @@ namespace Orbimatix::Kernel::Codecs {
 // of the coded data; `negative` holds 1 for a tile coded inverted. On save
 // `offsets` stays empty: the coder reports no offsets for this format.
 struct BinaryG4TileTables {
-  UInt32Array offsets;
-  UInt32Array sizes;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> sizes;
   ByteArray negative;
 };
 
