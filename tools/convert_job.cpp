@@ -98,7 +98,7 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
   }
 
   PendingOutput out(output);
-  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
   std::vector<std::string> notes;
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {
