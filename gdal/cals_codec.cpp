@@ -50,13 +50,14 @@ K::Status CalsCodec::Load(const std::string& path, K::KernelCodecsRedirects& red
 }
 
 K::Status CalsCodec::Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
-                          std::int32_t format) const {
+                          std::int32_t format, K::FILESAVECALLBACK* progress) const {
   K::SAVEDISPATCH request;
   request.pszFile = path.c_str();
   request.pRedirects = &redirects;
   request.pBitmap = &bitmap;
   request.nBits = 1;
   request.nFormat = format;
+  request.pfnCallback = progress;
   return Invoke("fltSave", request);
 }
 

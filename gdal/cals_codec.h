@@ -24,9 +24,10 @@ class CalsCodec {
   // fltLoad of `path` into `bitmap`, which the codec allocates.
   K::Status Load(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
                  K::FILEINFO& info) const;
-  // fltSave of the 1-bit `bitmap` to `path` as host format 50, 129 or 130.
+  // fltSave of the 1-bit `bitmap` to `path` as host format 50, 129 or 130;
+  // the fax coder reports the lines done to `progress`, when given.
   K::Status Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
-                 std::int32_t format) const;
+                 std::int32_t format, K::FILESAVECALLBACK* progress) const;
 
  private:
   explicit CalsCodec(std::shared_ptr<K::Runtime::Instance> instance) : instance_(std::move(instance)) {}

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "gdal/cals_codec.h"
@@ -141,21 +142,31 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
   if (std::string unread = ReadBilevel(band, BilevelMeaning(band), bitmap, progress, progressData); !unread.empty())
     return Fail(path, unread);
 
+  // Reading the source was the first half of the work, coding is the second.
+  // GDAL's progress functions are not meant for several threads, and a
+  // cancel cannot stop the coder: it fails the copy once the coder is done.
+  std::mutex progressMutex;
+  bool cancelled = false;
+  K::FILESAVECALLBACK onLines = [&](K::Object*, std::int32_t done, std::int32_t total) {
+    std::lock_guard lock(progressMutex);
+    if (progress != nullptr && total > 0 && !progress(0.5 + 0.5 * done / total, nullptr, progressData))
+      cancelled = true;
+  };
   VsiRedirects redirects;
   K::Status status = K::status::kWriteFailed;
   try {
     K::Codecs::KernelCodecsRedirects table = K::Codecs::WithCalsRecords(redirects.Table(), records);
-    status = codec->Save(path, table, bitmap, format->hostFormat);
+    status = codec->Save(path, table, bitmap, format->hostFormat, &onLines);
   } catch (const std::exception& e) {
     VSIUnlink(path);
     return Fail(path, CPLSPrintf("saving failed: %s", e.what()));
   }
   const std::string closeFailure = redirects.Failure();
-  if (!K::Succeeded(status) || !closeFailure.empty()) {
+  if (!K::Succeeded(status) || !closeFailure.empty() || cancelled) {
     VSIUnlink(path);
     return Fail(path, !K::Succeeded(status)
                           ? CPLSPrintf("saving failed: %s (status %d)", K::StatusMessage(status), status)
-                          : closeFailure);
+                          : !closeFailure.empty() ? closeFailure : std::string("cancelled"));
   }
   if (progress != nullptr) progress(1.0, nullptr, progressData);
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 
+#include "gdal/bit_unpack.h"
 #include "gdal/cals_codec.h"
 #include "gdal/driver_formats.h"
 #include "gdal/header_metadata.h"
@@ -51,14 +52,6 @@ bool LeftToGdalsOwnDriver(GDALOpenInfo* openInfo, const K::FILEINFO& info) {
   if (info.Format != K::formats::kCalsType1 || GDALGetDriverByName(kGdalsOwn) == nullptr) return false;
   return openInfo->papszAllowedDrivers == nullptr ||
          CSLFindString(const_cast<char**>(openInfo->papszAllowedDrivers), kGdalsOwn) >= 0;
-}
-
-// Bytes of a 1-bit row, most significant bit first, as one byte per pixel.
-void UnpackBits(const std::uint8_t* bits, int firstPixel, int count, GByte* out) {
-  for (int i = 0; i < count; ++i) {
-    const int x = firstPixel + i;
-    out[i] = static_cast<GByte>((bits[x >> 3] >> (7 - (x & 7))) & 1);
-  }
 }
 
 }  // namespace
@@ -179,7 +172,25 @@ CPLErr CalsRasterBand::IReadBlock(int blockX, int blockY, void* image) {
   if (columns < nBlockXSize || rows < nBlockYSize)
     memset(out, 0, static_cast<size_t>(nBlockXSize) * static_cast<size_t>(nBlockYSize));
   for (int row = 0; row < rows; ++row)
-    UnpackBits(bitmap->Row(y0 + row), x0, columns, out + static_cast<size_t>(row) * static_cast<size_t>(nBlockXSize));
+    UnpackBits(bitmap->Row(y0 + row), x0, columns, out + static_cast<size_t>(row) * static_cast<size_t>(nBlockXSize),
+               1);
+  return CE_None;
+}
+
+CPLErr CalsRasterBand::IRasterIO(GDALRWFlag direction, int x, int y, int width, int height, void* data,
+                                 int bufferWidth, int bufferHeight, GDALDataType type, GSpacing pixelSpacing,
+                                 GSpacing lineSpacing, GDALRasterIOExtraArg* extra) {
+  // Full-resolution Byte reads come straight from the decoded bits, past
+  // GDAL's block cache; everything else (resampling, other types, overviews)
+  // goes the usual way through IReadBlock.
+  if (direction != GF_Read || type != GDT_Byte || bufferWidth != width || bufferHeight != height)
+    return GDALPamRasterBand::IRasterIO(direction, x, y, width, height, data, bufferWidth, bufferHeight, type,
+                                        pixelSpacing, lineSpacing, extra);
+  const K::BitmapHandle* bitmap = static_cast<CalsDataset*>(poDS)->Pixels();
+  if (bitmap == nullptr) return CE_Failure;
+  auto* out = static_cast<GByte*>(data);
+  for (int row = 0; row < height; ++row)
+    UnpackBits(bitmap->Row(y + row), x, width, out + row * lineSpacing, pixelSpacing);
   return CE_None;
 }
 

@@ -43,6 +43,9 @@ class CalsRasterBand final : public GDALPamRasterBand {
  public:
   CalsRasterBand(CalsDataset* dataset, int blockWidth, int blockHeight);
   CPLErr IReadBlock(int blockX, int blockY, void* image) override;
+  CPLErr IRasterIO(GDALRWFlag direction, int x, int y, int width, int height, void* data, int bufferWidth,
+                   int bufferHeight, GDALDataType type, GSpacing pixelSpacing, GSpacing lineSpacing,
+                   GDALRasterIOExtraArg* extra) override;
   GDALColorInterp GetColorInterpretation() override { return GCI_PaletteIndex; }
   GDALColorTable* GetColorTable() override { return &colors_; }
 

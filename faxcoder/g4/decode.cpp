@@ -43,7 +43,7 @@ struct LineDecoder {
   bool Repeats(std::size_t refCount) {
     BitReader r = in;
     for (std::uint64_t need = std::uint64_t{refCount} + 1; need > 0;) {
-      if (r.Buffered() < 32) r.Refill();
+      r.Refill();
       const unsigned take = static_cast<unsigned>(need < 32 ? need : 32);
       if ((~r.Peek() >> (64 - take)) != 0) return false;
       r.Skip(take);
@@ -159,7 +159,7 @@ struct LineDecoder {
     for (;;) {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode lookup takes 10 bits).
-      if (r.Buffered() < 32) r.Refill();
+      r.Refill();
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
       const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
@@ -182,7 +182,11 @@ struct LineDecoder {
         // element that is dropped is written over by the next.
         const bool pair = tables::ModeIsPair(m);
         const std::int64_t a2 = std::int64_t{ref[ib]} + tables::ModeSecondDelta(m);
-        if (pair && (a2 <= a1 || a2 >= width)) [[unlikely]] {
+        // a1 < a2 < width as one unsigned compare, and one branch for a pair
+        // whose second element is out of place: a branch on `pair` first
+        // would follow the data.
+        const bool inPlace = static_cast<std::uint64_t>(a2 - a1 - 1) < static_cast<std::uint64_t>(width - a1 - 1);
+        if (pair && !inPlace) [[unlikely]] {
           if (a2 == width) return EndLine(cur, n, count);
           return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }

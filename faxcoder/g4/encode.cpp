@@ -2,6 +2,7 @@
 // line above with pass, vertical and horizontal modes.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "faxcoder/g4/bit_writer.h"
@@ -86,6 +87,22 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
   }
 }
 
+// Whether the first `bits` pixels of two rows are the same; bits past them
+// in the last byte may differ.
+bool SameRow(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bits) {
+  const std::size_t whole = bits / 8;
+  if (std::memcmp(a, b, whole) != 0) return false;
+  const unsigned rest = bits % 8;
+  return rest == 0 || ((a[whole] ^ b[whole]) >> (8 - rest)) == 0;
+}
+
+// A line that repeats the line above is one V0 code per changing element of
+// that line and one for its end: `count` 1 bits.
+void PutRepeat(BitWriter& w, std::size_t count) {
+  for (; count > 32; count -= 32) w.Put(0xFFFFFFFF, 32);
+  w.Put(0xFFFFFFFF >> (32 - count), static_cast<unsigned>(count));
+}
+
 }  // namespace
 
 void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
@@ -105,8 +122,10 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
   out.resize(start + 64 + width / 4);
   BitWriter w(out.data() + start);
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::size_t n = y < srcLines && srcBits > 0 ? ScanRow(pixels + y * stride, srcBits, invert, width, cur) : 0;
-    std::fill_n(cur + n, kSentinels, width);
+    const std::uint8_t* row = pixels + y * stride;
+    // Most of a drawing's lines repeat the line above: neither is scanned.
+    const bool repeats = y > 0 && y < srcLines && srcBits > 0 && SameRow(row, row - stride, srcBits);
+    const std::size_t n = repeats ? nref : y < srcLines && srcBits > 0 ? ScanRow(row, srcBits, invert, width, cur) : 0;
     // Room for the line: each coding step takes at most 8 bytes (3 + 25 + 25
     // bits, plus 8 bytes written ahead), and there are fewer steps than
     // elements; long runs add 12 bits per 2560 pixels.
@@ -116,6 +135,13 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
       out.resize(std::max(need, 2 * out.size()));
       w.Rebase(out.data() + used);
     }
+    if (repeats) {
+      // The reference line stays.
+      PutRepeat(w, nref + 1);
+      bands.Line(y + 1);
+      continue;
+    }
+    std::fill_n(cur + n, kSentinels, width);
     EncodeLine(w, ref, cur, width);
     std::swap(ref, cur);
     nref = n;

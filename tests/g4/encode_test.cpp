@@ -64,6 +64,33 @@ TEST(Encode, AppendsToOutput) {
   EXPECT_TRUE(std::equal(alone.begin(), alone.end(), out.begin() + 5));
 }
 
+// Lines that repeat the line above but for one pixel, first, last or on a
+// byte edge, and lines that repeat it exactly: each pixel counts, and the
+// junk past the source width, different on every line, does not.
+TEST(Encode, LinesThatAlmostRepeat) {
+  for (std::uint32_t width : {37u, 64u, 70u}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    Image img = MakeImage(Kind::Stripes, width, 1);
+    const std::uint32_t changed[] = {0, 7, 8, width - 2, width - 1};
+    const std::size_t stride = img.stride + 2;
+    std::vector<std::uint8_t> rows;
+    // Lines: the stripes, then twice the stripes with changed[0] flipped,
+    // the stripes again, and so on.
+    Image want = Blank(width, 3 * std::size(changed) + 1);
+    for (std::uint32_t y = 0; y < want.height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) SetPixel(want, x, y, Pixel(img, x, 0));
+      if (y % 3 != 0) SetPixel(want, changed[y / 3], y, !Pixel(img, changed[y / 3], 0));
+      rows.insert(rows.end(), want.pixels.begin() + y * want.stride, want.pixels.begin() + (y + 1) * want.stride);
+      rows.push_back(static_cast<std::uint8_t>(y * 37));
+      rows.push_back(static_cast<std::uint8_t>(y * 91));
+      if (width % 8) rows[y * stride + img.stride - 1] |= static_cast<std::uint8_t>((y * 13) & (0xFF >> (width % 8)));
+    }
+    std::vector<std::uint8_t> coded;
+    Encode(rows.data(), stride, width, want.height, width, want.height, false, coded);
+    EXPECT_TRUE(DecodeImage(coded, width, want.height).pixels == want.pixels);
+  }
+}
+
 // The stream ends with EOFB and then only the zero bits up to a byte.
 TEST(Encode, EndsWithEofbPaddedToByte) {
   for (std::uint32_t width : {1u, 13u, 200u}) {

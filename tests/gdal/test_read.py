@@ -117,12 +117,27 @@ def test_rasterio_reads_the_pixels(samples, tmp_path, name, size):
         assert np.array_equal(zipped.read(1), values)
 
 
-def test_windowed_reads_across_tile_edges(samples, tmp_path):
-    dataset = open_ours(samples / "text300-tiled.ct2")
-    whole = dataset.GetRasterBand(1).ReadAsArray()
-    # A window over four tiles, and the last partial tile (2592 = 5 x 512 + 32).
-    assert np.array_equal(dataset.GetRasterBand(1).ReadAsArray(500, 500, 30, 40), whole[500:540, 500:530])
-    assert np.array_equal(dataset.GetRasterBand(1).ReadAsArray(2570, 3290, 22, 10), whole[3290:, 2570:])
+@pytest.mark.parametrize("name", ["text300-tiled.ct2", "text200.cal"])
+def test_windows_blocks_and_spaced_buffers_agree_with_cals(samples, tmp_path, name):
+    expected = reference_black(samples / name, tmp_path).astype(np.uint8)
+    height, width = expected.shape
+    dataset = open_ours(samples / name)  # GDAL's Python bands do not keep their dataset alive
+    band = dataset.GetRasterBand(1)
+    # Windows that start and end inside bytes and tiles, and the last partial tile.
+    for x, y, w, h in [(500, 500, 30, 40), (3, 1, 517, 2), (width - 22, height - 10, 22, 10), (0, 0, width, 1)]:
+        assert np.array_equal(band.ReadAsArray(x, y, w, h), expected[y:y + h, x:x + w]), (x, y, w, h)
+    # Whole blocks through the block cache, edge blocks padded with white.
+    block_width, block_height = band.GetBlockSize()
+    for bx, by in [(0, 0), ((width - 1) // block_width, (height - 1) // block_height)]:
+        block = np.frombuffer(band.ReadBlock(bx, by), np.uint8).reshape(block_height, block_width)
+        inside = expected[by * block_height:(by + 1) * block_height, bx * block_width:(bx + 1) * block_width]
+        assert np.array_equal(block[:inside.shape[0], :inside.shape[1]], inside)
+        assert not block[inside.shape[0]:, :].any() and not block[:, inside.shape[1]:].any()
+    # Pixels two bytes apart, as an interleaved caller asks for them.
+    spaced = band.ReadRaster(7, 5, 100, 3, buf_type=gdal.GDT_Byte, buf_pixel_space=2, buf_line_space=200)
+    assert np.array_equal(np.frombuffer(spaced + b"\0", np.uint8).reshape(3, 200)[:, ::2], expected[5:8, 7:107])
+    # A reduced read goes through the blocks and GDAL's resampling.
+    assert band.ReadAsArray(0, 0, width, height, width // 2, height // 2).shape == (height // 2, width // 2)
 
 
 def test_update_access_is_refused(samples):

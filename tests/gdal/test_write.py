@@ -201,3 +201,23 @@ def test_records_that_cannot_be_written(tmp_path):
     assert copy.GetMetadataItem("NOTES") == "NONE"
     assert any("NOTES is not carried over" in m for m in messages)
     assert g4 is not None and any("no header records" in m for m in messages)
+
+
+@pytest.mark.parametrize("option,extension", FORMATS)
+def test_progress_runs_through_reading_and_coding_and_a_cancel_leaves_no_file(samples, tmp_path, option, extension):
+    source = open_ours(samples / "text300-tiled.ct2")
+    seen = []
+
+    def record(complete, message, data):
+        seen.append(complete)
+        return 1
+
+    driver().CreateCopy(str(tmp_path / f"p.{extension}"), source, callback=record)
+    assert seen == sorted(seen) and seen[-1] == 1.0
+    assert any(0 < v < 0.5 for v in seen) and any(0.5 < v < 1.0 for v in seen)  # both halves report
+
+    for stage, stop_above in [("reading", 0.0), ("coding", 0.5)]:
+        out = tmp_path / f"cancelled-{stage}.{extension}"
+        with pytest.raises(RuntimeError, match="cancelled"):
+            driver().CreateCopy(str(out), source, callback=lambda complete, m, d: 0 if complete > stop_above else 1)
+        assert not out.exists(), stage
