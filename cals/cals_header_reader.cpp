@@ -7,6 +7,7 @@
 
 #include "cals/cals_header_keys.h"
 #include "cals_tiled/oda_reader.h"
+#include "host/formats.h"
 #include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -101,7 +102,7 @@ void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std:
 Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& info, std::int32_t* rasterType) {
   std::int32_t unusedType = kRasterType1;
   if (rasterType == nullptr) rasterType = &unusedType;
-  info.Format = 50;
+  info.Format = formats::kCalsType1;
   info.BitsPerPixel = 1;
   info.Flags = 0;
   bool notesSeen = false;

@@ -17,9 +17,10 @@ namespace Orbimatix::Kernel::Codecs {
 
 // One of records 1 to 11 as found: its first token, and the text after the
 // key with the delimiters that follow the key skipped and trailing white
-// space (space, tab, line feed, carriage return) trimmed ("srcdocid: AB-12 rev 3" gives "srcdocid" and "AB-12 rev 3"). The
-// text ends at the record's first NUL. A blank record has both empty. Bytes
-// are kept as they are, whatever they hold.
+// space (space, tab, line feed, carriage return) trimmed ("srcdocid: AB-12
+// rev 3" gives "srcdocid" and "AB-12 rev 3"). The text ends at the
+// record's first NUL. A blank record has both empty. Bytes are kept as they
+// are, whatever they hold.
 struct CalsHeaderRecord {
   std::string key;
   std::string value;

@@ -9,7 +9,6 @@
 #include "cals_tiled/oda_stream.h"
 #include "cals_tiled/oda_window.h"
 #include "cals_tiled/tile_limit.h"
-#include "common/byte_order.h"
 #include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
@@ -62,35 +61,6 @@ void ScanOrientedDescriptor(const std::uint8_t* d, std::size_t n, LOADINFO& info
   }
 }
 
-// Width and height in the window: the first A2 after byte 0 opens the raster
-// coding attributes, where a width element (80, length 2 or 4) must be
-// followed by the height element (81, length 2 or 4); each later pair
-// overrides the one before. The scan ends at the tile anchor, which counts
-// only after the A2 and an A8 or A6; the stream is then moved to the
-// tile-type list. Returns -9 for a width without a height tag, else 1.
-Status ScanWindow(const std::uint8_t* w, LOADINFO& info, OdaStream& in) {
-  bool rasterCoding = false;  // A
-  bool zeroPair = false;      // B
-  for (std::size_t i = 0; i < kWindowScanPositions; ++i) {
-    if (w[i] == 0xa2 && i != 0) rasterCoding = true;
-    if (w[i] == 0xa8 || w[i] == 0xa6) zeroPair = true;
-    if (rasterCoding && w[i] == 0x80 && (w[i + 1] == 0x02 || w[i + 1] == 0x04)) {
-      const bool shortWidth = w[i + 1] == 0x02;
-      const std::size_t h = i + (shortWidth ? 4 : 6);  // the height tag
-      if (w[h] != 0x81) return status::kNotThisFormat;
-      const std::uint32_t width = shortWidth ? LoadBe16(w + i + 2) : LoadBe32(w + i + 2);
-      const std::uint32_t height = w[h + 1] == 0x02 ? LoadBe16(w + h + 2) : LoadBe32(w + h + 2);
-      info.Width = static_cast<std::int32_t>(width);
-      info.Height = static_cast<std::int32_t>(height);
-    }
-    if (rasterCoding && zeroPair && TileAnchorAt(w, i)) {
-      in.SeekBy(SeekPastTileAnchor(w, i));
-      break;
-    }
-  }
-  return status::kSuccess;
-}
-
 }  // namespace
 
 // Stream layout from offset 0:
@@ -124,7 +94,7 @@ Status ReadOdaLayout(DUMMYDISPATCH& dispatch, Stream* fd, LOADINFO& info, std::i
   if (!in.ReadExact(work, kWindowSize)) return status::kReadFailed;
   info.Width = 0;
   info.Height = 0;
-  const Status scanned = ScanWindow(work, info, in);
+  const Status scanned = ScanWindow(work, in, {.presentationOpensZeroPair = true, .size = &info});
   if (scanned != status::kSuccess) return scanned;
   // Sizes are unsigned in the stream; one that is 0, beyond 31 bits, or
   // gives more tiles than the loader takes does not describe a loadable

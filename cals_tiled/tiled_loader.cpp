@@ -53,23 +53,6 @@ Status EnterContainerAfterSet(const std::uint8_t* w, OdaStream& in) {
   return status::kSuccess;
 }
 
-// Variant A: an A2 (raster coding attributes, byte 0 counts too), then an
-// A8 (the zero pair), then the tile anchor within the first 184 bytes. On a
-// match the stream goes to the tile-type list; without one it stays at the
-// end of the window.
-void SeekTileTypeList(const std::uint8_t* w, OdaStream& in) {
-  bool rasterCoding = false;
-  bool zeroPair = false;
-  for (std::size_t i = 0; i < kWindowScanPositions; ++i) {
-    if (w[i] == 0xa2) rasterCoding = true;
-    if (w[i] == 0xa8) zeroPair = true;
-    if (rasterCoding && zeroPair && TileAnchorAt(w, i)) {
-      in.SeekBy(SeekPastTileAnchor(w, i));
-      return;
-    }
-  }
-}
-
 // The tile-type list, A9 and a length: exactly 3 bytes per tile whatever
 // the length says; a short length must say so, a long one is not used, an
 // indefinite one must end with 00 00 after the entries.
@@ -158,7 +141,8 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
       if (const Status s = EnterContainerAfterSet(work, in); s != status::kSuccess) return s;
       atFirstTile = true;
     } else {
-      SeekTileTypeList(work, in);
+      // Variant A; a window without the anchor leaves the stream at its end.
+      if (const Status s = ScanWindow(work, in, {}); s != status::kSuccess) return s;
     }
   }
   // The bare form goes on where ReadOdaLayout left the stream: at the list.

@@ -39,6 +39,7 @@ install(FILES ${PROJECT_BINARY_DIR}/OrbimatixConfig.cmake ${PROJECT_BINARY_DIR}/
 
 # The .pc file finds its prefix from its own place, so the tree can move
 # (and `cmake --install --prefix` works).
-file(RELATIVE_PATH ORBIMATIX_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+file(RELATIVE_PATH ORBIMATIX_PC_TO_PREFIX
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/orbimatix.pc.in ${PROJECT_BINARY_DIR}/orbimatix.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/orbimatix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

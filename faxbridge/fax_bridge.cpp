@@ -42,36 +42,38 @@ FaxSave FaxSaveFor(SAVEDISPATCH& dispatch, Stream* fd, BitmapHandle& bitmap, FAX
           .uDummyBytes = dummyBytes};
 }
 
-std::int32_t BridgeLoadRawFax(const FaxLoad& r) {
-  Runtime::ArgList args = FaxArguments<K_LoadRawFaxSignature>::Of(
-      r.pDispatch, r.fd, r.pLoadInfo, r.pFileInfo, r.pBitmap, r.pFunction, r.nBitsPerPixel, r.lpUserData);
+std::int32_t BridgeLoadRawFax(const FaxLoad& request) {
+  Runtime::ArgList args = FaxArguments<K_LoadRawFaxSignature>::Of(request.pDispatch, request.fd, request.pLoadInfo,
+                                                                  request.pFileInfo, request.pBitmap, request.pFunction,
+                                                                  request.nBitsPerPixel, request.lpUserData);
   return Forward<K_LoadRawFaxSignature>(args);
 }
 
-std::int32_t BridgeLoadTiledFax(const FaxLoad& r) {
-  Runtime::ArgList args =
-      FaxArguments<K_LoadTiledFaxSignature>::Of(r.pDispatch, r.fd, r.pLoadInfo, r.pTileInfo, r.pFileInfo, r.pBitmap,
-                                                r.pFunction, r.nBitsPerPixel, r.lpUserData, r.pNegCompression);
+std::int32_t BridgeLoadTiledFax(const FaxLoad& request) {
+  Runtime::ArgList args = FaxArguments<K_LoadTiledFaxSignature>::Of(
+      request.pDispatch, request.fd, request.pLoadInfo, request.pTileInfo, request.pFileInfo, request.pBitmap,
+      request.pFunction, request.nBitsPerPixel, request.lpUserData, request.pNegCompression);
   return Forward<K_LoadTiledFaxSignature>(args);
 }
 
-std::int32_t BridgeSaveRawFax(const FaxSave& r) {
+std::int32_t BridgeSaveRawFax(const FaxSave& request) {
   std::uint32_t size = 0;
-  Runtime::ArgList args =
-      FaxArguments<K_SaveRawFaxSignature>::Of(r.pDispatch, r.fd, r.pBitmap, r.nBitsPerPixel, r.nFormat, r.uFlags,
-                                              r.pFunction, r.lpUserData, &size, r.uEngFlags, r.pfnIconCB, r.pIconData);
+  Runtime::ArgList args = FaxArguments<K_SaveRawFaxSignature>::Of(
+      request.pDispatch, request.fd, request.pBitmap, request.nBitsPerPixel, request.nFormat, request.uFlags,
+      request.pFunction, request.lpUserData, &size, request.uEngFlags, request.pfnIconCB, request.pIconData);
   const std::int32_t result = Forward<K_SaveRawFaxSignature>(args);
-  if (r.pSize != nullptr) *r.pSize = size;
+  if (request.pSize != nullptr) *request.pSize = size;
   return result;
 }
 
-std::int32_t BridgeSaveTiledFax(const FaxSave& r) {
+std::int32_t BridgeSaveTiledFax(const FaxSave& request) {
   std::uint32_t size = 0;
   Runtime::ArgList args = FaxArguments<K_SaveTiledFaxSignature>::Of(
-      r.pDispatch, r.fd, r.pBitmap, r.pTileInfo, r.pNegCompression, r.uDummyBytes, r.nBitsPerPixel, r.nFormat, r.uFlags,
-      r.pFunction, r.lpUserData, &size, r.uEngFlags);
+      request.pDispatch, request.fd, request.pBitmap, request.pTileInfo, request.pNegCompression, request.uDummyBytes,
+      request.nBitsPerPixel, request.nFormat, request.uFlags, request.pFunction, request.lpUserData, &size,
+      request.uEngFlags);
   const std::int32_t result = Forward<K_SaveTiledFaxSignature>(args);
-  if (r.pSize != nullptr) *r.pSize = size;
+  if (request.pSize != nullptr) *request.pSize = size;
   return result;
 }
 

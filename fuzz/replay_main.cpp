@@ -1,4 +1,4 @@
-// Standalone driver: runs a fuzz target over files and directories of inputs without libFuzzer, for replays under ctest.
+// Standalone driver: a fuzz target over files and directories of inputs without libFuzzer, for replays under ctest.
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>

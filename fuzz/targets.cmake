@@ -10,7 +10,6 @@ endfunction()
 # cals_fuzz_link(<exe> <target-name>): sources and libraries of one target.
 function(cals_fuzz_link exe name)
   target_sources(${exe} PRIVATE ${CALS_FUZZ_DIR}/targets/${name}.cpp)
-  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
   if(name STREQUAL "g4_decode")
     target_link_libraries(${exe} PRIVATE g4 orbimatix-kernel)
   else()

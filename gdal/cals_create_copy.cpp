@@ -12,6 +12,7 @@
 #include "gdal/driver_formats.h"
 #include "gdal/header_metadata.h"
 #include "gdal/source_pixels.h"
+#include "gdal/staged_output.h"
 #include "gdal/vsi_redirects.h"
 #include "cals/cals_record_redirects.h"
 #include "host/orientation.h"
@@ -152,22 +153,20 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
     if (progress != nullptr && total > 0 && !progress(0.5 + 0.5 * done / total, nullptr, progressData))
       cancelled = true;
   };
+  StagedOutput output(path);
   VsiRedirects redirects;
   K::Status status = K::status::kWriteFailed;
   try {
     K::Codecs::KernelCodecsRedirects table = K::Codecs::WithCalsRecords(redirects.Table(), records);
-    status = codec->Save(path, table, bitmap, format->hostFormat, &onLines);
+    status = codec->Save(output.StagingPath(), table, bitmap, format->hostFormat, &onLines);
   } catch (const std::exception& e) {
-    VSIUnlink(path);
     return Fail(path, CPLSPrintf("saving failed: %s", e.what()));
   }
-  const std::string closeFailure = redirects.Failure();
-  if (!K::Succeeded(status) || !closeFailure.empty() || cancelled) {
-    VSIUnlink(path);
-    return Fail(path, !K::Succeeded(status)
-                          ? CPLSPrintf("saving failed: %s (status %d)", K::StatusMessage(status), status)
-                          : !closeFailure.empty() ? closeFailure : std::string("cancelled"));
-  }
+  if (!K::Succeeded(status))
+    return Fail(path, CPLSPrintf("saving failed: %s (status %d)", K::StatusMessage(status), status));
+  if (const std::string failure = redirects.Failure(); !failure.empty()) return Fail(path, failure);
+  if (cancelled) return Fail(path, "cancelled");
+  if (const std::string failure = output.Commit(); !failure.empty()) return Fail(path, failure);
   if (progress != nullptr) progress(1.0, nullptr, progressData);
 
   const char* const onlyThisDriver[] = {kDriverName, nullptr};

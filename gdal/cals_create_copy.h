@@ -11,7 +11,9 @@ namespace cals_gdal {
 // seven header records SRCDOCID ... NOTES (else the source's items of those
 // names, as a CALS source gives them). The orientation comes from
 // the source's PIXEL_PATH and LINE_PROGRESSION; the lines are written as
-// given. A failed save leaves no file behind.
+// given. The file is saved in memory and then written to `path` in one
+// sequential pass (StagedOutput): a failed copy leaves no file behind, and
+// an existing file is replaced only once the new one is complete in memory.
 GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int strict, char** options,
                             GDALProgressFunc progress, void* progressData);
 

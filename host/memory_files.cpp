@@ -17,11 +17,6 @@ std::vector<std::uint8_t> MemoryFiles::Get(const std::string& name) const {
   return it == files_.end() ? std::vector<std::uint8_t>{} : *it->second;
 }
 
-bool MemoryFiles::Exists(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  return files_.count(name) != 0;
-}
-
 KernelCodecsRedirects MemoryFiles::Redirects() {
   KernelCodecsRedirects r = KernelCodecsRedirects::ForStreams();
   r.Open = [this](const char* name, std::int32_t mode, std::int32_t, std::int32_t) -> Stream* {

@@ -59,7 +59,6 @@ class ORB_HOST_API MemoryFiles {
   void Put(const std::string& name, std::vector<std::uint8_t> bytes);
   // Empty when there is no such file.
   std::vector<std::uint8_t> Get(const std::string& name) const;
-  bool Exists(const std::string& name) const;
   // A table whose streams see this store; the store must outlive it.
   KernelCodecsRedirects Redirects();
 

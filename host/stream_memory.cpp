@@ -18,7 +18,8 @@ std::uint32_t MemoryStream::Read(void* buffer, std::int32_t count) {
   if (failReadFrom_ != 0 && reads_ >= failReadFrom_) return 0;
   const std::int64_t size = static_cast<std::int64_t>(bytes_->size());
   if (position_ >= size) return 0;
-  std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(size - position_));
+  std::uint64_t n =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(size - position_));
   if (maxRead_ != 0) n = std::min<std::uint64_t>(n, maxRead_);
   std::memcpy(buffer, bytes_->data() + position_, n);
   position_ += static_cast<std::int64_t>(n);

@@ -26,6 +26,7 @@ const std::string& UsageText() {
     "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
     "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --pdfa          PDF output with the PDF/A-2b structure (XMP, ID, sRGB output intent)\n"
     "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
     "                  output of a multi-page input needs it\n"
     "  --set KEY=VALUE write this CALS header record (CALS, TIFF and PDF outputs); KEY is\n"
@@ -103,6 +104,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--pdfa" && convert) {
+      cl.convert.pdfa = true;
     } else if (arg == "--page" && convert) {
       cl.convert.page = static_cast<std::size_t>(Number(arg, value(), 1, 1000000));
     } else if (arg == "--set" && convert) {

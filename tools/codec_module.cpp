@@ -2,6 +2,9 @@
 #include "tools/codec_module.h"
 
 #include "host/codec_locator.h"
+#include "host/fax_coder_contract.h"
+#include "host/redirects.h"
+#include "host/stream.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -47,6 +50,43 @@ std::int32_t CodecModule::Save(const std::string& path, K::KernelCodecsRedirects
   d.nBits = 1;
   d.nFormat = format;
   return Call("fltSave", &d);
+}
+
+std::vector<std::uint8_t> CodecModule::EncodeG4(const K::BitmapHandle& bitmap) const {
+  namespace C = K::Codecs;
+  K::MemoryStream stream;
+  C::KernelCodecsRedirects redirects = C::KernelCodecsRedirects::ForStreams();
+  K::SAVEDISPATCH d;
+  d.pRedirects = &redirects;
+  d.pBitmap = const_cast<K::BitmapHandle*>(&bitmap);  // the coder only reads it
+  d.nBits = 1;
+  K::Runtime::ArgList args = C::FaxArguments<C::K_SaveRawFaxSignature>::Of(
+      &d, &stream, d.pBitmap, 1, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+  const std::int32_t status =
+      K::Runtime::Invoke(*instance_, C::FaxOperation<C::K_SaveRawFaxSignature>::kName, args);
+  if (!K::Succeeded(status)) throw StatusError(status);
+  return stream.Bytes();
+}
+
+K::BitmapHandle CodecModule::DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width,
+                                      std::int32_t height) const {
+  namespace C = K::Codecs;
+  K::MemoryStream stream(std::move(coded));
+  C::KernelCodecsRedirects redirects = C::KernelCodecsRedirects::ForStreams();
+  K::BitmapHandle bitmap;
+  K::LOADDISPATCH d;
+  d.pRedirects = &redirects;
+  d.pBitmap = &bitmap;
+  K::LOADINFO info;
+  info.Width = width;
+  info.Height = height;
+  info.BitsPerPixel = 1;
+  K::Runtime::ArgList args =
+      C::FaxArguments<C::K_LoadRawFaxSignature>::Of(&d, &stream, &info, nullptr, &bitmap, nullptr, 1, nullptr);
+  const std::int32_t status =
+      K::Runtime::Invoke(*instance_, C::FaxOperation<C::K_LoadRawFaxSignature>::kName, args);
+  if (status != K::status::kSuccess) throw StatusError(status);
+  return bitmap;
 }
 
 }  // namespace cals_tool

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/module.h"
 #include "host/records.h"
@@ -28,6 +29,13 @@ class CodecModule {
   // fltSave of `bitmap` to `path` as host format `format` (50, 129, 130).
   std::int32_t Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
                     std::int32_t format) const;
+
+  // The codec's forwarding fax coder operations on memory: the bitmap's
+  // lines in stored order as one G4 image with EOFB (K_SaveRawFax), and
+  // `coded` decoded into a bitmap of width x height allocated by the coder
+  // (K_LoadRawFax). Throw StatusError with the coder's status on failure.
+  std::vector<std::uint8_t> EncodeG4(const K::BitmapHandle& bitmap) const;
+  K::BitmapHandle DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) const;
 
  private:
   std::int32_t Call(const char* method, K::Object* dispatch) const;

@@ -39,9 +39,7 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   BitmapHandle bitmap = std::move(image.bitmap);
   if (options.dpi) {
     bitmap.XResolution = bitmap.YResolution = *options.dpi;
-  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
-    // The codec's formats always state a resolution; the tool's own kinds
-    // simply record none.
+  } else if (row.statesResolution && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
     bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
     notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
   }
@@ -98,7 +96,7 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
   }
 
   PendingOutput out(output);
-  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, out, output});
+  const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
   std::vector<std::string> notes;
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {

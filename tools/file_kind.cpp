@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "host/formats.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -15,22 +16,28 @@ namespace cals_tool {
 namespace {
 
 using R = OrientationRule;
+namespace formats = Orbimatix::Kernel::formats;
 
 constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
-    // sniff, reader, writer
-    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, 50, "CALS Type 1", "CALS", R::KeepStored, false, false,
-     nullptr, ReadThroughCodec, OpenCodecTarget},
-    {FileKind::Cals2, "cals2", {".ct2"}, 130, "CALS Type 2, tiled", "CALS", R::KeepStored, false, false, nullptr,
-     ReadThroughCodec, OpenCodecTarget},
-    {FileKind::G4Tiled, "g4tiled", {".g4t"}, 129, "binary-header G4 raster, tiled", "G4 raster", R::Upright, false,
-     false, nullptr, ReadThroughCodec, OpenCodecTarget},
-    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ReadPnmSource,
-     OpenPbmTarget},
-    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
-     OpenPngTarget},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, false, IsTiffHead,
-     ReadTiffSource, OpenTiffTarget},
+    // states a resolution, sniff, reader, writer
+    {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
+     false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
+     false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
+     R::Upright, false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, false, IsPnmHead,
+     ReadPnmSource, OpenPbmTarget},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, false, IsPngHead,
+     ReadPngSource, OpenPngTarget},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, false,
+     IsTiffHead, ReadTiffSource, OpenTiffTarget},
+    // Upright rows: poppler's splash renderer misplaces pixels of an image
+    // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
+    // while all four renderers agree exactly on an upright one.
+    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, true, nullptr, nullptr,
+     OpenPdfTarget},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.
@@ -38,7 +45,8 @@ template <typename Field>
 std::string Listed(Field field, const char* lastSeparator) {
   std::vector<std::string_view> items;
   for (const FileKindRow& row : kKinds)
-    if (std::find(items.begin(), items.end(), field(row)) == items.end()) items.push_back(field(row));
+    if (!field(row).empty() && std::find(items.begin(), items.end(), field(row)) == items.end())
+      items.push_back(field(row));
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += i + 1 == items.size() ? lastSeparator : ", ";

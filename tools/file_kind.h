@@ -14,7 +14,7 @@
 
 namespace cals_tool {
 
-enum class FileKind { Cals1, Cals2, G4Tiled, Pbm, Png, Tiff };
+enum class FileKind { Cals1, Cals2, G4Tiled, Pbm, Png, Tiff, Pdf };
 
 // How the stored lines of a source are laid out for a kind's writer.
 enum class OrientationRule {
@@ -27,7 +27,7 @@ struct ReadRequest {
   const CodecModule& codec;
   const std::string& path;
   const ConvertOptions& options;
-  bool keepStoredG4 = false;  // the writer embeds a Type 1 source's G4 data as it is
+  bool keepStoredG4 = false;  // the writer embeds a CALS Type 1 or G4 TIFF source's G4 data as it is
 };
 
 struct FileKindRow {
@@ -36,14 +36,16 @@ struct FileKindRow {
   std::array<std::string_view, 3> extensions;  // lower case; the first is what a batch writes, empty ones unused
   std::int32_t hostFormat;                     // the codec's format id, 0 for the tool's own kinds
   std::string_view title;                      // as identify reports and messages name it
-  std::string_view family;                     // in the list of what can be read
+  std::string_view family;                     // in the list of what can be read; empty for what is only written
   OrientationRule orientation;
   bool multiPage;      // holds several pages
-  bool embedsStoredG4; // takes a Type 1 source's G4 data as it is
+  bool embedsStoredG4; // takes a CALS Type 1 or G4 TIFF source's G4 data as it is
+  bool statesResolution;  // always states one (a header field, a page size): 200 dpi when the source has none
   // True when a file's first 8 bytes (fewer for short files) are of this
-  // kind; null for the codec's kinds, which its identify tells apart.
+  // kind; null for the codec's kinds, which its identify tells apart, and
+  // for kinds only written.
   bool (*sniff)(std::span<const std::uint8_t> head);
-  std::unique_ptr<PageSource> (*read)(const ReadRequest& request);
+  std::unique_ptr<PageSource> (*read)(const ReadRequest& request);  // null for kinds only written
   std::unique_ptr<PageWriter> (*write)(const OpenRequest& request);
 };
 

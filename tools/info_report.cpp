@@ -27,6 +27,7 @@ void ReadHeaderValues(const std::string& path, K::KernelCodecsRedirects& redirec
   r.textHeader = true;
   using K::Codecs::CalsHeaderKeys;
   for (const K::Codecs::CalsHeaderRecord& record : records) {
+    if (!record.key.empty()) r.records.push_back(record);
     if (record.key == CalsHeaderKeys[K::Codecs::kKeyRorient]) r.rorient = record.value;
     if (record.key == CalsHeaderKeys[K::Codecs::kKeyRdensty] || record.key == K::Codecs::kAltRdensity)
       r.rdensty = record.value;
@@ -78,7 +79,12 @@ std::string InfoText(const InfoResult& r) {
                 r.file.c_str(), i.Format, HostFormatTitle(i.Format).c_str(), i.Compression.c_str(), i.Width,
                 i.Height, resolution.c_str(), i.ViewPerspective, rorient.c_str(),
                 DescribeView(i.ViewPerspective).c_str(), i.BitsPerPixel, i.SizeMem);
-  return buf;
+  std::string text = buf;
+  if (!r.records.empty()) {
+    text += "  header records:\n";
+    for (const auto& record : r.records) text += "    " + record.key + ": " + record.value + "\n";
+  }
+  return text;
 }
 
 namespace {
@@ -123,8 +129,15 @@ std::string InfoJson(const std::vector<InfoResult>& results) {
            ", \"headerRorient\": " + (r.rorient ? Quoted(*r.rorient) : "null") +
            ", \"headerRdensty\": " + (r.rdensty ? Quoted(*r.rdensty) : "null") +
            ", \"orientation\": " + Quoted(DescribeView(i.ViewPerspective)) +
-           ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem) +
-           "}";
+           ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem);
+    if (r.textHeader) {
+      out += ", \"headerRecords\": [";
+      for (std::size_t k = 0; k < r.records.size(); ++k)
+        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + Quoted(r.records[k].key) +
+               ", \"value\": " + Quoted(r.records[k].value) + "}";
+      out += "]";
+    }
+    out += "}";
   }
   return out + (results.empty() ? "]\n" : "\n]\n");
 }

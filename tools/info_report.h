@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cals/cals_header_records.h"
 #include "host/records.h"
 #include "tools/codec_module.h"
 
@@ -21,6 +22,8 @@ struct InfoResult {
   // values as written, nothing when it has no such record.
   bool textHeader = false;
   std::optional<std::string> rorient, rdensty;
+  // Records 1 to 11 of the text header as found (blank ones left out).
+  std::vector<Orbimatix::Kernel::Codecs::CalsHeaderRecord> records;
 };
 
 // fltInfo on a stream the tool opens (IdentifyThroughCodec); no pixel is

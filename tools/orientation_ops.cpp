@@ -15,7 +15,6 @@ int TiffFromView(int v) {
   static constexpr int kMap[] = {0, 1, 2, 3, 4, 7, 6, 5, 8};
   return v >= 1 && v <= 8 ? kMap[v] : 0;
 }
-int ViewFromTiff(int t) { return TiffFromView(t); }
 
 std::string RorientOf(int v) {
   static const char* const kPairs[] = {"", "000,270", "180,090", "180,270", "000,090",
@@ -118,15 +117,6 @@ BitmapHandle UprightFromView(BitmapHandle b, int v) {
   const int tiff = TiffFromView(v);
   if (tiff == 0) throw ToolError("ViewPerspective " + std::to_string(v) + " is not 1 to 8");
   return UprightFromTiff(std::move(b), tiff);
-}
-
-BitmapHandle CopyOf(const BitmapHandle& src) {
-  BitmapHandle out = AllocateBitmap(src.Width, src.Height);
-  std::memcpy(out.Pixels(), src.Pixels(), src.SizeBytes());
-  out.XResolution = src.XResolution;
-  out.YResolution = src.YResolution;
-  out.ViewPerspective = src.ViewPerspective;
-  return out;
 }
 
 }  // namespace cals_tool

@@ -15,7 +15,6 @@ using Orbimatix::Kernel::BitmapHandle;
 // 090,090, starts at the right-hand column read from the bottom up, which
 // TIFF calls 7). The map is its own inverse. 0 for a value outside 1 to 8.
 int TiffFromView(int viewPerspective);
-int ViewFromTiff(int tiffOrientation);
 
 // The CALS rorient pair the codec writes for a ViewPerspective ("000,270").
 std::string RorientOf(int viewPerspective);
@@ -38,8 +37,5 @@ BitmapHandle Transposed(const BitmapHandle& bitmap);
 BitmapHandle UprightFromTiff(BitmapHandle bitmap, int tiff);
 // The same for a ViewPerspective.
 BitmapHandle UprightFromView(BitmapHandle bitmap, int viewPerspective);
-
-// A deep copy (pixels, size, resolutions, ViewPerspective).
-BitmapHandle CopyOf(const BitmapHandle& bitmap);
 
 }  // namespace cals_tool

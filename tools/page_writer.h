@@ -9,6 +9,7 @@
 #include "host/bitmap.h"
 #include "tools/codec_module.h"
 #include "tools/pending_output.h"
+#include "tools/source_image.h"
 
 namespace cals_tool {
 
@@ -35,6 +36,7 @@ class PageWriter {
 struct OpenRequest {
   const FileKindRow& kind;  // the row being written
   const CodecModule& codec;
+  const ConvertOptions& options;
   PendingOutput& out;
   const std::string& path;  // the final name, for messages
 };

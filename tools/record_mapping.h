@@ -1,4 +1,4 @@
-// Where the CALS header records go in outputs that are not CALS: TIFF text tags (and PDF metadata).
+// Where the CALS header records go in outputs that are not CALS: TIFF text tags and PDF metadata.
 #pragma once
 
 #include "cals/cals_header_records.h"
@@ -10,5 +10,14 @@ namespace cals_tool {
 // every record given, one "key: value" line each in record order, so that
 // none is lost. Records not given leave their tag out.
 TiffPageText TiffTextOf(const Orbimatix::Kernel::Codecs::CalsRecordValues& records);
+
+// PDF: the document information /Title holds srcdocid, /Subject notes and
+// /Keywords every record given as "key: value" joined by "; "; the XMP
+// metadata of a PDF/A file the same as dc:title, dc:description and
+// pdf:Keywords.
+struct PdfRecordText {
+  std::string title, subject, keywords;
+};
+PdfRecordText PdfTextOf(const Orbimatix::Kernel::Codecs::CalsRecordValues& records);
 
 }  // namespace cals_tool

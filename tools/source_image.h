@@ -17,6 +17,7 @@ struct ConvertOptions {
   std::optional<int> dpi;        // resolution to write instead of the source's
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
   bool upright = false;          // turn CALS output to ViewPerspective 1
+  bool pdfa = false;             // PDF output with the PDF/A-2b structure
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
@@ -27,9 +28,11 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
-  // A CALS Type 1 source's G4 data as the file holds it (from offset 2048),
-  // kept when the reader was asked for it and the codec decoded all of it
-  // into `bitmap`; empty otherwise.
+  // The source's G4 coding of `bitmap`'s rows, kept when the reader was
+  // asked for it and the codec decoded all of it into `bitmap`: a CALS
+  // Type 1 file's data as it holds it (from offset 2048), or the one strip
+  // of an upright min-is-white G4 TIFF page, most significant bit first.
+  // Empty otherwise.
   std::vector<std::uint8_t> storedG4;
   // The identification and notes records of a CALS source with a text header.
   Orbimatix::Kernel::Codecs::CalsRecordValues records;

@@ -89,23 +89,30 @@ namespace {
 
 class TiffSource final : public PageSource {
  public:
-  TiffSource(const std::string& path, std::optional<int> threshold) : pages_(path), threshold_(threshold) {}
+  TiffSource(const ReadRequest& request)
+      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
+        keepStoredG4_(request.keepStoredG4) {}
   std::size_t Count() const override { return pages_.Count(); }
   SourceImage Read(std::size_t index) override {
     ConvertOptions options;
     options.threshold = threshold_;
-    return Settled(pages_.Decode(index), options);
+    std::vector<std::uint8_t> g4;
+    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options);
+    src.storedG4 = std::move(g4);
+    return src;
   }
 
  private:
   TiffPages pages_;
+  const CodecModule& codec_;
   std::optional<int> threshold_;
+  bool keepStoredG4_;
 };
 
 }  // namespace
 
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request.path, request.options.threshold);
+  return std::make_unique<TiffSource>(request);
 }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {

@@ -15,5 +15,8 @@ std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request);
 std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request);
 // Every page a Group 4 directory; the records as text tags (TiffTextOf).
 std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request);
+// Every page an upright G4 image mask: the G4 data of an upright Type 1
+// source as it is, anything else coded by our G4 coder.
+std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request);
 
 }  // namespace cals_tool

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tools/bit_ops.h"
@@ -51,6 +52,47 @@ std::int32_t DpiOf(TIFF* tif) {
   return static_cast<std::int32_t>(std::lround(xres));
 }
 
+// The page's G4 strips through the codec, top to bottom, into one bitmap of
+// width x height; nullopt when the strips are no T.6 this coder reads (then
+// libtiff decodes them). Each strip is a G4 image of its own rows.
+std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, std::uint32_t w, std::uint32_t h,
+                                           std::vector<std::uint8_t>* onlyStrip) {
+  std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  std::uint32_t options = 0, rowsPerStrip = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_CCITTFAX4) return std::nullopt;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &options);
+  if ((options & GROUP4OPT_UNCOMPRESSED) != 0) return std::nullopt;  // uncompressed mode: not T.6 as our coder reads it
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > h) rowsPerStrip = h;
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  if (strips != (h + rowsPerStrip - 1) / rowsPerStrip) throw TiffError("damaged TIFF strip table");
+
+  BitmapHandle page;
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    const tmsize_t size = TIFFRawStripSize(tif, s);
+    if (size < 0) throw TiffError("damaged TIFF strip table");
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
+    if (size > 0 && TIFFReadRawStrip(tif, s, raw.data(), size) != size) throw TiffError("damaged TIFF data");
+    if (fillOrder == FILLORDER_LSB2MSB)
+      for (std::uint8_t& byte : raw) byte = ReverseBits(byte);
+    const std::uint32_t first = s * rowsPerStrip;
+    const std::uint32_t rows = std::min(rowsPerStrip, h - first);
+    if (strips == 1) {
+      if (onlyStrip != nullptr) *onlyStrip = raw;
+      return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    }
+    if (s == 0) page = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    const BitmapHandle strip =
+        codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(rows));
+    for (std::uint32_t y = 0; y < rows; ++y)
+      std::memcpy(page.Row(static_cast<std::int32_t>(first + y)), strip.Row(static_cast<std::int32_t>(y)),
+                  page.Stride());
+  }
+  return page;
+}
+
 }  // namespace
 
 void CloseTiff(TIFF* tif) {
@@ -68,7 +110,8 @@ TiffPages::TiffPages(const std::string& path) : tif_(nullptr, CloseTiff) {
 
 TiffPages::~TiffPages() = default;
 
-DecodedImage TiffPages::Decode(std::size_t page) {
+DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::vector<std::uint8_t>* storedG4) {
+  if (storedG4 != nullptr) storedG4->clear();
   t_lastError.clear();
   if (page >= count_ || TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) != 1)
     throw TiffError("cannot read TIFF page " + std::to_string(page + 1));
@@ -90,15 +133,22 @@ DecodedImage TiffPages::Decode(std::size_t page) {
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
   if (bilevel && !TIFFIsTiled(tif)) {
     out.kind = "bilevel TIFF";
-    BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    const bool exactG4 = photometric == PHOTOMETRIC_MINISWHITE && orientation == ORIENTATION_TOPLEFT;
+    std::optional<BitmapHandle> coded = DecodeG4Strips(tif, codec, w, h, exactG4 ? storedG4 : nullptr);
+    BitmapHandle b = coded ? std::move(*coded) : AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const std::size_t rowBytes = PackedRowBytes(w);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif, line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
-      std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
-      std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
-      if (photometric == PHOTOMETRIC_MINISBLACK) InvertBytes(row, rowBytes);
+    if (coded) {
+      if (photometric == PHOTOMETRIC_MINISBLACK)
+        for (std::uint32_t y = 0; y < h; ++y) InvertBytes(b.Row(static_cast<std::int32_t>(y)), rowBytes);
+    } else {
+      const tmsize_t lineBytes = TIFFScanlineSize(tif);
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+      for (std::uint32_t y = 0; y < h; ++y) {
+        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
+        std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
+        std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
+        if (photometric == PHOTOMETRIC_MINISBLACK) InvertBytes(row, rowBytes);
+      }
     }
     b.XResolution = b.YResolution = out.dpi;
     out.bitmap = UprightFromTiff(std::move(b), orientation);
@@ -136,7 +186,8 @@ TiffG4Writer::TiffG4Writer(int fd, const std::string& path) : tif_(nullptr, Clos
 
 TiffG4Writer::~TiffG4Writer() = default;
 
-void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPageText& text) {
+void TiffG4Writer::AddPage(const BitmapHandle& b, const std::vector<std::uint8_t>& g4, int orientation,
+                           const TiffPageText& text) {
   t_lastError.clear();
   TIFF* const t = tif_.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(b.Width));
@@ -144,6 +195,7 @@ void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPag
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, 0);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
   TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -158,14 +210,10 @@ void TiffG4Writer::AddPage(const BitmapHandle& b, int orientation, const TiffPag
   if (!text.pageName.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, text.pageName.c_str());
   if (!text.imageDescription.empty()) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, text.imageDescription.c_str());
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  const std::size_t rowBytes = PackedRowBytes(b.Width);
-  std::vector<std::uint8_t> line(rowBytes);
-  for (std::int32_t y = 0; y < b.Height; ++y) {
-    std::memcpy(line.data(), b.Row(y), rowBytes);
-    line[rowBytes - 1] &= LastByteMask(b.Width);
-    if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) != 1)
-      throw TiffError("cannot write TIFF " + path_);
-  }
+  // One raw strip: libtiff codes nothing, it files the bytes and their count.
+  if (TIFFWriteRawStrip(t, 0, const_cast<std::uint8_t*>(g4.data()), static_cast<tmsize_t>(g4.size())) !=
+      static_cast<tmsize_t>(g4.size()))
+    throw TiffError("cannot write TIFF " + path_);
   if (TIFFWriteDirectory(t) != 1) throw TiffError("cannot write TIFF " + path_);
 }
 

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "tools/codec_module.h"
 #include "tools/gray_image.h"
 
 struct tiff;  // libtiff's TIFF
@@ -21,8 +23,13 @@ class TiffPages {
   std::size_t Count() const { return count_; }
   // Page `page` (0-based), turned upright by its Orientation tag. Colour or
   // gray images with Orientation 5 to 8 are refused (the RGBA reader does
-  // not transpose).
-  DecodedImage Decode(std::size_t page);
+  // not transpose). Group 4 strips (T.6 without uncompressed mode, either
+  // fill order) are decoded by the codec's fax coder, other compressions by
+  // libtiff. Where `storedG4` is given, it gets the page's G4 data with the
+  // most significant bit first when that data codes the upright page
+  // exactly: one strip, min-is-white, Orientation 1. It stays empty
+  // otherwise.
+  DecodedImage Decode(std::size_t page, const CodecModule& codec, std::vector<std::uint8_t>* storedG4 = nullptr);
 
  private:
   std::unique_ptr<tiff, void (*)(tiff*)> tif_;
@@ -37,14 +44,18 @@ struct TiffPageText {
 };
 
 // Group 4 pages appended one directory each to the open descriptor `fd`
-// (which stays the caller's): one strip per page, min-is-white, NewSubfileType
-// "page", the given Orientation tag (1 to 8) and the bitmap's resolution in
-// dots per inch.
+// (which stays the caller's): one strip per page, min-is-white, fill order
+// most significant bit first, NewSubfileType "page", the given Orientation
+// tag (1 to 8) and the bitmap's resolution in dots per inch. The strip is
+// the page's G4 coding as given (T.6, no options), written as it is.
 class TiffG4Writer {
  public:
   TiffG4Writer(int fd, const std::string& path);
   ~TiffG4Writer();
-  void AddPage(const BitmapHandle& bitmap, int orientation, const TiffPageText& text);
+  // `g4` codes exactly the bitmap's rows; only its size and resolution are
+  // taken from `bitmap`.
+  void AddPage(const BitmapHandle& bitmap, const std::vector<std::uint8_t>& g4, int orientation,
+               const TiffPageText& text);
   // Flushes what libtiff holds; throws when that fails.
   void Finish();
 

@@ -1,4 +1,4 @@
-// files-bench: fltSave and fltLoad of the 400 dpi drawing as formats 50, 130 and 129, from files on disk, and the bytes the Type 2 reader reads.
+// files-bench: fltSave and fltLoad of the 400 dpi drawing as 50, 130, 129 from disk; the bytes the Type 2 reader reads.
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "codec/codec.h"
 #include "faxcoder/g4/testing/pbm.h"
+#include "host/formats.h"
 #include "host/kernel_codecs.h"
 #include "host/status.h"
 #include "tests/support/requests.h"
@@ -111,7 +112,9 @@ int main(int argc, char** argv) {
     std::int32_t id;
     const char* name;
     double load = -1;
-  } formats[] = {{50, "CALS Type 1 (50)"}, {130, "CALS Type 2 tiled (130)"}, {129, "binary G4 tiled (129)"}};
+  } formats[] = {{formats::kCalsType1, "CALS Type 1 (50)"},
+                 {formats::kCalsType2, "CALS Type 2 tiled (130)"},
+                 {formats::kBinaryG4, "binary G4 tiled (129)"}};
   for (Format& f : formats) {
     const std::string file = (dir / ("drawing." + std::to_string(f.id))).string();
     Status status = 1;
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
   for (auto [name, resolution] : pages) {
     BitmapHandle page = ReadPage(samples + "/" + name, resolution);
     const std::string file = (dir / (std::string(name) + ".130")).string();
-    if (const Status s = Save(io, page, file, 130); s != 1) {
+    if (const Status s = Save(io, page, file, formats::kCalsType2); s != 1) {
       std::printf("  %-18s save status %d\n", name, s);
       continue;
     }

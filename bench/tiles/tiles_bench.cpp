@@ -1,21 +1,21 @@
-// tiles-bench SAMPLES_DIR: tiled G4 decode and encode on one thread and on all cores (the drawing, and it repeated to 400 Mpixel), and a blank 99999 x 99999 Type 2 load.
+// tiles-bench SAMPLES_DIR: tiled G4 coding on one and all cores (drawing, 400 Mpixel), blank 99999 x 99999 Type 2 load.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <filesystem>
-
 #include "codec/codec.h"
 #include "faxcoder/fax_ops.h"
-#include "faxcoder/tile_workers.h"
 #include "faxcoder/g4/testing/pbm.h"
+#include "faxcoder/tile_workers.h"
+#include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
 #include "tests/support/requests.h"
@@ -95,7 +95,8 @@ BitmapHandle Repeated(const BitmapHandle& page, std::int32_t width, std::int32_t
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* from = page.Row(y % page.Height);
     std::uint8_t* to = big.Row(y);
-    for (std::size_t x = 0; x < big.Stride(); x += pageBytes) std::memcpy(to + x, from, std::min(pageBytes, big.Stride() - x));
+    for (std::size_t x = 0; x < big.Stride(); x += pageBytes)
+      std::memcpy(to + x, from, std::min(pageBytes, big.Stride() - x));
   }
   return big;
 }
@@ -141,7 +142,8 @@ void LargePage(const char* name, const BitmapHandle& drawing, unsigned cores, co
   std::printf("%s repeated to 20000 x 20000 (400 Mpixel), %zu coded bytes\n", name, tiled.bytes.size());
   std::printf("  tiled decode: 1 thread %7.1f ms, %2u threads %7.1f ms, speedup %.2fx (target 4x)\n", decode1 * 1e3,
               cores, decodeN * 1e3, decode1 / decodeN);
-  for (const auto& [format, formatName] : {std::pair{130, "Type 2"}, std::pair{129, "format 129"}}) {
+  for (const auto& [format, formatName] :
+       {std::pair{formats::kCalsType2, "Type 2"}, std::pair{formats::kBinaryG4, "format 129"}}) {
     const std::string file = dir + "/drawing-400mpx." + std::to_string(format);
     if (SaveFile(big, file, format) != status::kSuccess) {
       std::fprintf(stderr, "cannot save the 400-Mpixel page as %s\n", formatName);
@@ -159,7 +161,7 @@ void BlankPage(const std::string& dir) {
   const std::string file = dir + "/blank-99999.ct2";
   {
     BitmapHandle blank;
-    if (blank.Allocate(99999, 99999, 1) != 1 || SaveFile(blank, file, 130) != status::kSuccess) {
+    if (blank.Allocate(99999, 99999, 1) != 1 || SaveFile(blank, file, formats::kCalsType2) != status::kSuccess) {
       std::fprintf(stderr, "cannot save the blank 99999 x 99999 page\n");
       std::exit(1);
     }
@@ -209,7 +211,8 @@ int Run(const std::string& samples) {
   LargePage("drawing400", page, cores, pattern);
   const g4::testing::Image text = g4::testing::ReadPbm(samples + "/text300.pbm.gz");
   BitmapHandle textPage;
-  if (textPage.Allocate(static_cast<std::int32_t>(text.width), static_cast<std::int32_t>(text.height), 1) != 1) return 1;
+  if (textPage.Allocate(static_cast<std::int32_t>(text.width), static_cast<std::int32_t>(text.height), 1) != 1)
+    return 1;
   for (std::uint32_t y = 0; y < text.height; ++y)
     std::memcpy(textPage.Row(static_cast<std::int32_t>(y)), text.pixels.data() + y * text.stride, text.stride);
   LargePage("text300", textPage, cores, pattern);

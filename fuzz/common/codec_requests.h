@@ -1,4 +1,4 @@
-// Identify, load and save requests through one Codec over in-memory files, shared by the fuzz targets, seed maker and hardening tests.
+// Identify, load and save through one Codec over in-memory files, for the fuzz targets, seed maker and hardening tests.
 #pragma once
 
 #include <cstddef>

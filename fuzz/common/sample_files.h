@@ -1,4 +1,4 @@
-// Small valid files of every form the codec reads: a patterned bitmap saved as 50, 129 or 130, and the bare and variant-B rewrites of a tiled file.
+// Small valid files of every form: a patterned bitmap saved as 50, 129 or 130, and bare and variant-B tiled rewrites.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +9,13 @@
 
 #include "common/byte_order.h"
 #include "fuzz/common/codec_requests.h"
+#include "host/formats.h"
 
 namespace cals_fuzz {
 
-inline constexpr std::int32_t kFormatType1 = 50;
-inline constexpr std::int32_t kFormatBinaryG4 = 129;
-inline constexpr std::int32_t kFormatType2 = 130;
+inline constexpr std::int32_t kFormatType1 = Orbimatix::Kernel::formats::kCalsType1;
+inline constexpr std::int32_t kFormatBinaryG4 = Orbimatix::Kernel::formats::kBinaryG4;
+inline constexpr std::int32_t kFormatType2 = Orbimatix::Kernel::formats::kCalsType2;
 
 // Where the ODA stream of a header-form Type 2 file begins, and the fixed
 // offsets inside it as the writer lays them out.
@@ -114,7 +115,8 @@ struct SampleFile {
 // Every form whose format is built in; a format whose save fails (not
 // built yet, or no fax coder) contributes nothing. `width` x `height` sets
 // the image size of all of them.
-inline std::vector<SampleFile> SampleFiles(Codec& codec, std::int32_t width, std::int32_t height, std::uint32_t seed = 1) {
+inline std::vector<SampleFile> SampleFiles(Codec& codec, std::int32_t width, std::int32_t height,
+                                           std::uint32_t seed = 1) {
   std::vector<SampleFile> out;
   BitmapHandle bitmap = PatternBitmap(width, height, seed);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);

@@ -1,4 +1,4 @@
-// Fuzz target: the T.6 decoder alone. Bytes 0-1 give the width, 2 the lines, 3 the output width; the rest is coded data.
+// Fuzz target: the T.6 decoder alone. Bytes 0-1 width, 2 lines, 3 output width; the rest is coded data.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> input(coded, coded + codedSize);
   const g4::DecodeResult r = g4::Decode(input.data(), input.size(), width, lines, out.data(), stride, outWidth);
   if (r.lines > lines) Fail("more lines than asked", r.lines, lines);
-  if (r.bytesUsed > codedSize) Fail("consumed past the data", static_cast<long>(r.bytesUsed), static_cast<long>(codedSize));
-  if ((r.error == g4::Error::None) != (r.lines == lines)) Fail("error and line count disagree", static_cast<int>(r.error), r.lines);
+  if (r.bytesUsed > codedSize)
+    Fail("consumed past the data", static_cast<long>(r.bytesUsed), static_cast<long>(codedSize));
+  if ((r.error == g4::Error::None) != (r.lines == lines))
+    Fail("error and line count disagree", static_cast<int>(r.error), r.lines);
   if (r.error != g4::Error::None || outWidth != width) return 0;
 
   // A clean full-width decode must survive a round trip through the encoder.
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g4::Encode(out.data(), stride, width, lines, width, lines, false, again);
   std::vector<std::uint8_t> back(stride * lines, 0x5A);
   const g4::DecodeResult r2 = g4::Decode(again.data(), again.size(), width, lines, back.data(), stride, width);
-  if (r2.error != g4::Error::None || r2.lines != lines) Fail("re-encoded image does not decode", static_cast<int>(r2.error), r2.lines);
+  if (r2.error != g4::Error::None || r2.lines != lines)
+    Fail("re-encoded image does not decode", static_cast<int>(r2.error), r2.lines);
   if (std::memcmp(out.data(), back.data(), out.size()) != 0) Fail("re-encoded image decodes differently");
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/common/codec_requests.h"
 #include "fuzz/common/fuzz_setup.h"
+#include "host/formats.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   cals_fuzz::SetUpFuzzProcess();
@@ -16,8 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // fills the rows, padding bits included, and is repeated as needed.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cals_fuzz;
+  namespace formats = Orbimatix::Kernel::formats;
   if (size < 7) return 0;
-  static constexpr std::int32_t kFormats[] = {50, 129, 130};
+  static constexpr std::int32_t kFormats[] = {formats::kCalsType1, formats::kBinaryG4, formats::kCalsType2};
   static constexpr std::int32_t kDpi[] = {0, 200, 240, 300, 400, 600, 1200, 72};
   const std::int32_t format = kFormats[data[0] % 3];
   const std::int32_t width = 1 + ((data[1] | data[2] << 8) % 1100);
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A CALS file states the orientation it was saved with; format 129 only
   // knows upright.
   const Identified id = Identify(codec, files.Get("image"));
-  const std::int32_t expectedView = format == 129 ? 1 : view;
+  const std::int32_t expectedView = format == formats::kBinaryG4 ? 1 : view;
   if (id.status == 1 && id.info.ViewPerspective != expectedView)
     Fail("identify reports another view perspective", id.info.ViewPerspective, expectedView);
 
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (back.status != 1) Fail("saved file does not load", back.status, format);
   // Format 129 stores whole bytes of a row: it loads back widened with white
   // columns to a multiple of 8.
-  const std::int32_t loadedWidth = format == 129 ? (width + 7) / 8 * 8 : width;
+  const std::int32_t loadedWidth = format == formats::kBinaryG4 ? (width + 7) / 8 * 8 : width;
   if (back.bitmap.Width != loadedWidth || back.bitmap.Height != height)
     Fail("loaded size differs", back.bitmap.Width - loadedWidth, back.bitmap.Height - height);
   if (!SamePixels(source, back.bitmap, width)) Fail("loaded pixels differ from the saved ones", format, width);

@@ -235,7 +235,8 @@ TEST(BinaryG4Writer, StoresResolutionLittleEndianAndTheDefaultAsZero) {
 TEST(BinaryG4Writer, RefusesSizesTheHeaderCannotState) {
   const struct {
     std::int32_t width, height;
-  } cases[] = {{0, 100}, {-8, 100}, {-7, 100}, {65529, 100}, {65535, 100}, {65536, 100}, {100, 65536}, {100, 0}, {100, -1}};
+  } cases[] = {{0, 100},     {-8, 100},    {-7, 100}, {65529, 100}, {65535, 100},
+               {65536, 100}, {100, 65536}, {100, 0},  {100, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Written w = Write(c.width, c.height, 300);

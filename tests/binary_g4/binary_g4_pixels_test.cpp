@@ -1,4 +1,4 @@
-// Real pixels through the real fax coder: pages saved as format 129 and loaded back, negative compression, damaged files.
+// Real pixels through the real fax coder: pages saved as 129 and loaded back, negative compression, damaged files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +37,8 @@ Image Noise(std::uint32_t width, std::uint32_t height, unsigned blackPercent, un
   std::uniform_int_distribution<unsigned> percent(0, 99);
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x)
-      if (percent(random) < blackPercent) image.pixels[y * image.stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> x % 8);
+      if (percent(random) < blackPercent)
+        image.pixels[y * image.stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> x % 8);
   return image;
 }
 
@@ -48,7 +49,8 @@ bool Black(const BitmapHandle& b, std::int32_t x, std::int32_t y) { return (b.Ro
   if (a.Height != b.Height) return ::testing::AssertionFailure() << "heights " << a.Height << " and " << b.Height;
   for (std::int32_t y = 0; y < a.Height; ++y)
     for (std::int32_t x = 0; x < columns; ++x)
-      if (Black(a, x, y) != Black(b, x, y)) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
+      if (Black(a, x, y) != Black(b, x, y))
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
   return ::testing::AssertionSuccess();
 }
 

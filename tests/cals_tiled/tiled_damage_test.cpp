@@ -1,4 +1,4 @@
-// Damaged Type 2 files: truncations at every structural boundary, corrupted tags and lengths, hostile sizes, and a byte sweep.
+// Damaged Type 2 files: truncations at every structural boundary, bad tags and lengths, hostile sizes, a byte sweep.
 #include <gtest/gtest.h>
 
 #include "cals/cals_header_reader.h"
@@ -98,17 +98,18 @@ TEST_F(TiledDamage, CorruptedTagsAndLengthsHeaderForm) {
 
 TEST_F(TiledDamage, CorruptedBareForm) {
   const Bytes bare = ExampleBareFile();
-  CheckPatches(bare, 0,
-               {
-                   {1, Hex("82"), -9, "profile with two length bytes"},
-                   {252, Hex("a5"), -9, "second descriptor tag"},
-                   {333, Hex("82"), -9, "width not followed by the height tag"},
-                   {327, Hex("80 04 00 00 00 00"), -9, "width 0"},
-                   {333, Hex("81 04 00 00 00 00"), -9, "height 0"},
-                   {327, Hex("80 04 80 00 00 00"), -9, "width beyond 31 bits"},
-                   {327, Hex("80 04 00 02 00 00 81 04 00 02 00 00"), -9, "65536 tiles"},
-                   {327, Hex("80 04 00 01 ff 00 81 04 00 00 ff 00"), -7, "65535 tiles pass, their list runs past the file"},
-               });
+  CheckPatches(
+      bare, 0,
+      {
+          {1, Hex("82"), -9, "profile with two length bytes"},
+          {252, Hex("a5"), -9, "second descriptor tag"},
+          {333, Hex("82"), -9, "width not followed by the height tag"},
+          {327, Hex("80 04 00 00 00 00"), -9, "width 0"},
+          {333, Hex("81 04 00 00 00 00"), -9, "height 0"},
+          {327, Hex("80 04 80 00 00 00"), -9, "width beyond 31 bits"},
+          {327, Hex("80 04 00 02 00 00 81 04 00 02 00 00"), -9, "65536 tiles"},
+          {327, Hex("80 04 00 01 ff 00 81 04 00 00 ff 00"), -7, "65535 tiles pass, their list runs past the file"},
+      });
 }
 
 TEST_F(TiledDamage, HostileFourthDescriptor) {

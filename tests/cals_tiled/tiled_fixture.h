@@ -1,4 +1,4 @@
-// Shared fixture of the Type 2 tests: save and load through the codec with the fax coder double, and the worked example file.
+// Fixture of the Type 2 tests: save and load through the codec with the fax coder double, and the worked example.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// LoadTiledCals and ReadOdaLayout on written and hand-built files: both forms, the fourth descriptor, variant B, the coder's result.
+// LoadTiledCals and ReadOdaLayout on written and built files: both forms, the fourth descriptor, variant B, results.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,8 +1,8 @@
-// Real pixels through the real fax coder: bitmaps saved as format 130 and loaded back are identical, orientation included.
+// Real pixels through the real fax coder: bitmaps saved as 130 and loaded back are identical, orientation included.
 #include <gtest/gtest.h>
 
 #include "codec/codec.h"
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 #include "tests/support/requests.h"
 
 namespace {

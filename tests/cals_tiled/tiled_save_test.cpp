@@ -1,4 +1,4 @@
-// SaveTiledCals through fltSave with the coder double: the worked example byte for byte, limits, failures and the bitmap's ViewPerspective.
+// SaveTiledCals through fltSave with the coder double: the worked example byte for byte, limits, failures, the bitmap.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -79,7 +79,8 @@ TEST_F(TiledSave, CoderCallGetsTheTileDirectoryAndAnUprightBitmap) {
   EXPECT_EQ(control.viewPerspectiveDuringCall, 1);
   EXPECT_EQ(bitmap.ViewPerspective, 6);
   const Bytes file = io.Files().Get("out.cal");
-  EXPECT_EQ(std::string(file.begin() + 896, file.begin() + 912), "rorient: 270,270") << "the orientation is the header's";
+  EXPECT_EQ(std::string(file.begin() + 896, file.begin() + 912), "rorient: 270,270")
+      << "the orientation is the header's";
 }
 
 // Fields that depend on the size and the resolution.

@@ -34,7 +34,8 @@ class ScopedModuleDirectory {
   // form (<dir>/orbimatix-codecs/...) instead of the first.
   void Place(const std::string& double_name, bool inSubdirectory = false, const std::string& codec = "Fax") const {
     namespace fs = std::filesystem;
-    const std::string target = Orbimatix::Kernel::Codecs::KernelCodecs::BuildCodecAssemblyName(codec, !inSubdirectory, false);
+    const std::string target =
+        Orbimatix::Kernel::Codecs::KernelCodecs::BuildCodecAssemblyName(codec, !inSubdirectory, false);
     fs::create_directories(fs::path(target).parent_path());
     fs::create_symlink(std::string(FAX_DOUBLE_DIR) + "/lib" + double_name + ".so", target);
   }

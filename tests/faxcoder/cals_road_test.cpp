@@ -1,11 +1,11 @@
-// The whole road: the CALS codec saves and loads Type 1 files through the real fax coder, and libtiff reads their G4 data.
+// The whole road: the codec saves and loads Type 1 files through the real fax coder; libtiff reads their G4 data.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "codec/codec.h"
 #include "faxcoder/g4/testing/tiff_g4.h"
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace {
 using namespace fax_test;

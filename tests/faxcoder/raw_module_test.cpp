@@ -1,4 +1,4 @@
-// Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data kinds, refusals, memory limit, progress.
+// Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data, refusals, memory, progress.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "faxbridge/fax_bridge.h"
 #include "host/orientation.h"
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace {
 using namespace fax_test;
@@ -81,7 +81,8 @@ TEST(RawModule, BadDataKeepsTheLinesBeforeTheFault) {
     ASSERT_EQ(LoadRaw(file, LoadInfo(64, 1000000, 16), loaded), c.expected);
     ASSERT_EQ(loaded.Height, 1000000);
     for (std::int32_t y = 0; y < 3; ++y) {
-      const std::uint8_t expected[8] = {0, static_cast<std::uint8_t>(y < 2 ? 0x3F : 0), static_cast<std::uint8_t>(y < 2 ? 0xF0 : 0)};
+      const std::uint8_t expected[8] = {0, static_cast<std::uint8_t>(y < 2 ? 0x3F : 0),
+                                        static_cast<std::uint8_t>(y < 2 ? 0xF0 : 0)};
       EXPECT_EQ(std::memcmp(loaded.Row(y), expected, 8), 0) << "row " << y;
     }
   }

@@ -6,8 +6,8 @@
 #include "faxcoder/fax_ops.h"
 #include "faxcoder/tile_bands.h"
 #include "faxcoder/white_tile.h"
-#include "tests/faxcoder/fax_fixtures.h"
 #include "tests/faxcoder/tiled_files.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace {
 using namespace fax_test;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace fax_test {
 

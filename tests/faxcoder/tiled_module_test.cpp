@@ -1,4 +1,4 @@
-// Tiled loads and saves through the fax coder module: tile order, edges, negative compression, blank tiles, directory faults.
+// Tiled loads and saves through the fax coder module: tile order, edges, negative compression, blank tiles, faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>

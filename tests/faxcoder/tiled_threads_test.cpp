@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "faxcoder/fax_ops.h"
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace {
 using namespace fax_test;
@@ -88,7 +88,8 @@ TEST(TiledThreads, ACallbackThatThrowsReachesTheCaller) {
   std::vector<std::uint32_t> sizes(16), offsets(16);
   FAXTILEINFO tiles{16, 512, 512, offsets.data(), sizes.data()};
   MemoryIo spoiled, out;
-  EXPECT_THROW(SaveTiledFax(spoiled.io, &spoiled.stream, page, tiles, nullptr, 0, hook, 8, nullptr), std::runtime_error);
+  EXPECT_THROW(SaveTiledFax(spoiled.io, &spoiled.stream, page, tiles, nullptr, 0, hook, 8, nullptr),
+               std::runtime_error);
   ASSERT_EQ(SaveTiledFax(out.io, &out.stream, page, tiles, nullptr, 0, {}, 8, nullptr), 1);
 
   MemoryIo in(out.stream.Bytes());

@@ -1,11 +1,11 @@
-// The CALS codec module and the fax coder module in one process: both classes have one full name, each answers as itself.
+// The CALS codec module and the fax coder module in one process: one class name for both, each answers as itself.
 #include <gtest/gtest.h>
 
 #include "faxcoder/g4/g4.h"
 #include "host/codec_locator.h"
 #include "host/kernel_codecs.h"
 #include "host/module.h"
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 namespace {
 using namespace fax_test;

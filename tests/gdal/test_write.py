@@ -1,5 +1,6 @@
 # CreateCopy through the driver: round trips to each format, what the source may be, options, and failures that leave nothing.
 import json
+import zipfile
 
 import numpy as np
 import pytest
@@ -154,8 +155,32 @@ def test_refused_sources_leave_no_file(tmp_path, label, make, options, message):
 
 def test_a_save_that_cannot_be_written_fails(tmp_path):
     source = mem_band(np.zeros((8, 8), np.uint8))
-    with pytest.raises(RuntimeError, match="status -14"):
+    with pytest.raises(RuntimeError, match="cannot be opened for writing"):
         driver().CreateCopy(str(tmp_path / "no" / "such" / "dir.cal"), source)
+
+
+@pytest.mark.parametrize("option,extension", FORMATS)
+def test_copies_into_a_zip_which_takes_sequential_writes_only(samples, tmp_path, option, extension):
+    source = open_ours(samples / "text300-tiled.ct2")
+    archive = tmp_path / "out.zip"
+    copy = driver().CreateCopy(f"/vsizip/{archive}/pages/page.{extension}", source, options=[f"FORMAT={option}"])
+    assert copy.GetMetadataItem("CALS_FORMAT") == option
+    copy = None
+    with zipfile.ZipFile(archive) as z:
+        assert z.namelist() == [f"pages/page.{extension}"]
+        (tmp_path / f"unzipped.{extension}").write_bytes(z.read(f"pages/page.{extension}"))
+    assert np.array_equal(reference_black(tmp_path / f"unzipped.{extension}", tmp_path), black_of_dataset(source))
+
+
+def test_a_failed_copy_keeps_the_file_it_would_have_replaced(samples, tmp_path):
+    out = tmp_path / "kept.ct2"
+    out.write_bytes(b"the earlier file")
+    with pytest.raises(RuntimeError, match="cancelled"):
+        driver().CreateCopy(str(out), open_ours(samples / "text300-tiled.ct2"),
+                            callback=lambda complete, m, d: 0 if complete > 0.5 else 1)
+    with pytest.raises(RuntimeError, match="neither black nor white"):
+        driver().CreateCopy(str(out), mem_band(np.full((8, 8), 7, np.uint8)))
+    assert out.read_bytes() == b"the earlier file"
 
 
 RECORD_KEYS = ["SRCDOCID", "DSTDOCID", "TXTFILID", "FIGID", "SRCGPH", "DOCCLS", "NOTES"]

@@ -1,4 +1,4 @@
-// A fax coder that throws or fails in the middle of a tiled load or save: the error reaches the host, the stream is closed once, the bitmap's ViewPerspective is back.
+// A coder that throws or fails in a tiled load or save: the error reaches the host, one close, ViewPerspective back.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

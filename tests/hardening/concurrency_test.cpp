@@ -1,4 +1,4 @@
-// 16 threads identifying, loading and saving different files through one Codec give the results of the serial run (also run under ThreadSanitizer).
+// 16 threads identifying, loading and saving through one Codec match the serial run (also under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// Damage sweeps: every truncation and single-byte changes at every structural position of one small file of each form give success or a negative status, and close the stream once.
+// Damage sweeps: truncations and byte changes at every structural position of each form; a status, one close.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A failing disk: a save whose k-th write fails and a load whose k-th read fails, for every k; the stream is closed once, the bitmap's ViewPerspective restored.
+// A failing disk: the k-th write of a save, the k-th read of a load fails, for every k; one close, the bitmap restored.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,7 +79,9 @@ TEST_P(FailingWrites, EveryWriteFailingInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FailingWrites, ::testing::ValuesIn(kFormats),
-                         [](const ::testing::TestParamInfo<std::int32_t>& p) { return "Format" + std::to_string(p.param); });
+                         [](const ::testing::TestParamInfo<std::int32_t>& p) {
+                           return "Format" + std::to_string(p.param);
+                         });
 
 class FailingReads : public ::testing::TestWithParam<Form> {
  protected:

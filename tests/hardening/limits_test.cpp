@@ -1,4 +1,4 @@
-// Claimed sizes far beyond the data: huge CALS headers, a 65535 x 65528 binary header, 65535 tiles; each is refused or decoded within the pixel-memory limit.
+// Claimed sizes far beyond the data (huge headers, 65535 x 65528, 65535 tiles): refused or within the memory limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -113,8 +113,8 @@ const Claim kClaims[] = {
        return b;
      },
      false},
-    {"Type 1 header claiming 99999 x 99999, no data", [](const Bytes&) { return TextHeader("rtype: 1", "rpelcnt: 099999,099999"); },
-     false},
+    {"Type 1 header claiming 99999 x 99999, no data",
+     [](const Bytes&) { return TextHeader("rtype: 1", "rpelcnt: 099999,099999"); }, false},
     {"binary header claiming 65535 x 65528, directory cut short",
      [](const Bytes&) { return WithDirectory(BinaryHeader(65535, 8191), 3, 4, 0); }, false},
     {"binary header claiming 65535 x 65528, full directory, 100 bytes of tiles",
@@ -135,7 +135,8 @@ const Claim kClaims[] = {
        return b;
      },
      true},
-    {"bare Type 2 claiming 65535 tiles, tile-type list short", [](const Bytes& bare) { return ClaimManyTiles(bare); }, true},
+    {"bare Type 2 claiming 65535 tiles, tile-type list short", [](const Bytes& bare) { return ClaimManyTiles(bare); },
+     true},
     {"bare Type 2 claiming 65535 tiles, full tile-type list, two tiles",
      [](const Bytes& bare) { return ClaimManyTilesWithList(bare); }, true},
 };

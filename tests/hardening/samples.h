@@ -1,4 +1,4 @@
-// The small files the hardening tests damage and replay: one of each form, saved by the codec, with the reason when a form is not available.
+// The small files the hardening tests damage and replay: one of each form, saved by the codec, or why it is missing.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Our CALS files in GDAL, ImageMagick and GraphicsMagick, theirs in cals, and our tiled formats through cals alone; pixels compared exactly.
+// Our CALS files in GDAL, ImageMagick and GraphicsMagick, theirs in cals, our tiled formats in cals; exact pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ToolCase{"gdal_png", {"gdal_translate", "-q", "-of", "PNG", "IN", "OUT"}, ".png"},
                       ToolCase{"gdal_tiff", {"gdal_translate", "-q", "-of", "GTiff", "IN", "OUT"}, ".tif"},
                       // GDAL's PNM driver writes the band's palette indices; expanded they are gray levels.
-                      ToolCase{"gdal_pnm", {"gdal_translate", "-q", "-expand", "gray", "-of", "PNM", "IN", "OUT"}, ".pgm"},
+                      ToolCase{
+                          "gdal_pnm", {"gdal_translate", "-q", "-expand", "gray", "-of", "PNM", "IN", "OUT"}, ".pgm"},
                       ToolCase{"imagemagick", {"convert", "IN", "OUT"}, ".pbm"},
                       ToolCase{"graphicsmagick", {"gm", "convert", "CALS:IN", "OUT"}, ".pbm"}),
     [](const auto& info) { return std::string(info.param.name); });

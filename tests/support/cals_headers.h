@@ -12,7 +12,8 @@ namespace cals_test {
 inline std::vector<std::uint8_t> CalsHeader(const std::vector<std::string>& records) {
   std::vector<std::uint8_t> out(2048, ' ');
   for (std::size_t r = 0; r < records.size() && r < 16; ++r)
-    for (std::size_t i = 0; i < records[r].size() && i < 128; ++i) out[r * 128 + i] = static_cast<std::uint8_t>(records[r][i]);
+    for (std::size_t i = 0; i < records[r].size() && i < 128; ++i)
+      out[r * 128 + i] = static_cast<std::uint8_t>(records[r][i]);
   return out;
 }
 

@@ -31,7 +31,13 @@ TEST(FileKindTable, NamesAndExtensionsLeadBackToTheirRow) {
       EXPECT_EQ(KindFromExtension(upper), row.kind);
     }
     EXPECT_NE(UsageText().find("  " + std::string(row.name) + " "), std::string::npos);
-    EXPECT_EQ(row.hostFormat != 0, row.sniff == nullptr) << "the codec identifies its own formats";
+    if (row.read != nullptr) {
+      EXPECT_EQ(row.hostFormat != 0, row.sniff == nullptr) << "the codec identifies its own formats";
+      EXPECT_FALSE(row.family.empty());
+    } else {
+      EXPECT_EQ(row.sniff, nullptr) << "a kind only written is never taken for an input";
+      EXPECT_TRUE(row.family.empty()) << "nor listed as readable";
+    }
     if (row.hostFormat != 0) {
       EXPECT_EQ(HostFormatTitle(row.hostFormat), row.title);
     }

@@ -153,6 +153,19 @@ TEST_F(PagesCli, HeaderRecordsAreSetCarriedAndMappedToTiff) {
   EXPECT_EQ(HeaderRecord(work + "/a.cal", 6), "doccls: CONF");
   EXPECT_EQ(HeaderRecord(work + "/a.cal", 11), "notes: " + notes);
 
+  // info shows every record as written, in file order.
+  const ProcessResult text = Cals({"info", work + "/a.cal"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("  header records:\n    srcdocid: DOC-0042\n    dstdocid: NONE\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("    rtype: 1\n    rorient: 000,270\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("    notes: " + notes + "\n"), std::string::npos) << text.out;
+  const ProcessResult json = Cals({"info", "--json", work + "/a.cal"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_NE(json.out.find("\"headerRecords\": [{\"key\": \"srcdocid\", \"value\": \"DOC-0042\"}, "), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"key\": \"doccls\", \"value\": \"CONF\"}"), std::string::npos) << json.out;
+
   // CALS to CALS carries them, Type 1 to Type 2 and back; --set replaces one.
   ASSERT_EQ(Cals({"convert", work + "/a.cal", work + "/b.ct2"}).exitCode, 0);
   ASSERT_EQ(Cals({"convert", "--set", "figid=FIG 3", work + "/b.ct2", work + "/c.cal"}).exitCode, 0);

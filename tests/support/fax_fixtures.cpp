@@ -1,5 +1,5 @@
 // Test pages and pixel comparison for the fax coder tests.
-#include "tests/faxcoder/fax_fixtures.h"
+#include "tests/support/fax_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ BitmapHandle MakePage(std::int32_t width, std::int32_t height, std::uint32_t see
       const std::uint32_t slope = 1 + tile % 5;
       const bool band = (static_cast<std::uint32_t>(x) + slope * static_cast<std::uint32_t>(y) + 13 * tile) % 61 < 9;
       const bool frame = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-      const std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^ seed;
+      const std::uint32_t h =
+          (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^ seed;
       const bool speck = h % 997 == 0;
       if (band || frame || speck) Set(b, x, y);
     }

@@ -1,0 +1,214 @@
+// G4 TIFF through the program: strips decoded by our coder in every layout, TIFF written as raw G4 strips, G4 data passed through as it is.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <vector>
+
+#include "host/redirects.h"
+#include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/run_process.h"
+#include "tests/tools/tool_tree.h"
+#include "tools/bit_ops.h"
+#include "tools/codec_module.h"
+
+namespace {
+using namespace cals_test;
+
+// How a test TIFF is laid out; libtiff's own G4 coder writes it.
+struct Layout {
+  const char* name;
+  std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+  std::uint32_t rowsPerStrip = 0;  // 0: one strip
+  std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::uint32_t group4Options = 0;
+  bool passesThrough = false;  // its G4 data codes the upright page as it is
+};
+
+// The stored rows of `upright` for Orientation 1 or 3 (turned by 180).
+BitmapHandle Stored(const BitmapHandle& upright, std::uint16_t orientation) {
+  BitmapHandle s;
+  s.Allocate(upright.Width, upright.Height, 1);
+  for (int y = 0; y < s.Height; ++y)
+    for (int x = 0; x < s.Width; ++x)
+      SetPixel(s, x, y,
+               orientation == ORIENTATION_BOTRIGHT ? Pixel(upright, s.Width - 1 - x, s.Height - 1 - y)
+                                                   : Pixel(upright, x, y));
+  return s;
+}
+
+void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layout& l) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, upright.Width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, upright.Height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_GROUP4OPTIONS, l.group4Options);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+  TIFFSetField(t, TIFFTAG_FILLORDER, l.fillOrder);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : upright.Height);
+  const BitmapHandle stored = Stored(upright, l.orientation);
+  std::vector<std::uint8_t> line(cals_tool::PackedRowBytes(upright.Width));
+  for (int y = 0; y < stored.Height; ++y) {
+    std::copy(stored.Row(y), stored.Row(y) + line.size(), line.begin());
+    if (l.photometric == PHOTOMETRIC_MINISBLACK) cals_tool::InvertBytes(line.data(), line.size());
+    ASSERT_EQ(TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0), 1);
+  }
+  TIFFClose(t);
+}
+
+// What libtiff reads of a TIFF cals wrote: its layout, its first strip as
+// stored, and its rows decoded by libtiff's own G4 decoder.
+struct Written {
+  std::uint16_t compression = 0, fillOrder = 0, orientation = 0;
+  std::uint32_t strips = 0;
+  std::vector<std::uint8_t> strip;
+  BitmapHandle rows;
+};
+Written ReadBack(const std::string& path) {
+  Written w;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr) return w;
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &w.compression);
+  TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &w.fillOrder);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &w.orientation);
+  w.strips = TIFFNumberOfStrips(t);
+  w.strip.resize(static_cast<std::size_t>(TIFFRawStripSize(t, 0)));
+  TIFFReadRawStrip(t, 0, w.strip.data(), static_cast<tmsize_t>(w.strip.size()));
+  w.rows.Allocate(static_cast<int>(width), static_cast<int>(height), 1);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(t)));
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(t, line.data(), y, 0) < 0) break;
+    std::copy(line.begin(), line.end(), w.rows.Row(static_cast<int>(y)));
+  }
+  TIFFClose(t);
+  return w;
+}
+
+std::vector<std::uint8_t> FirstStrip(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr) return {};
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFRawStripSize(t, 0)));
+  TIFFReadRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+  TIFFClose(t);
+  return strip;
+}
+
+class TiffG4Cli : public ::testing::Test {
+ protected:
+  ToolTree tree;
+  std::string work = tree.Work();
+  ProcessResult Cals(std::vector<std::string> args) {
+    args.insert(args.begin(), tree.Program());
+    return RunProgram(args);
+  }
+  // cals' TIFF output: one MSB-first G4 strip that libtiff decodes to `upright`.
+  void ExpectG4Tiff(const Written& w, const BitmapHandle& upright) {
+    EXPECT_EQ(w.compression, COMPRESSION_CCITTFAX4);
+    EXPECT_EQ(w.fillOrder, FILLORDER_MSB2LSB);
+    EXPECT_EQ(w.orientation, ORIENTATION_TOPLEFT);
+    EXPECT_EQ(w.strips, 1u);
+    EXPECT_EQ(FirstDifference(w.rows, upright), -1);
+  }
+};
+
+TEST_F(TiffG4Cli, EveryStripLayoutReadsExactlyAndComesOutAsOneG4Strip) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const BitmapHandle upright = RandomBitmap(301, 203, 11);  // odd width: the last byte is partial
+  const Layout layouts[] = {
+      {"one strip", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true},
+      {"one strip, least significant bit first", FILLORDER_LSB2MSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT,
+       0, true},
+      {"strips of 64 rows, the last one short", FILLORDER_MSB2LSB, 64},
+      {"strips of 64 rows, least significant bit first", FILLORDER_LSB2MSB, 64},
+      {"min-is-black", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISBLACK},
+      {"stored upside down", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTRIGHT},
+      {"uncompressed mode allowed: read by libtiff", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE,
+       ORIENTATION_TOPLEFT, GROUP4OPT_UNCOMPRESSED},
+  };
+  int n = 0;
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const std::string base = work + "/layout" + std::to_string(n++);
+    WriteTiff(base + ".tif", upright, l);
+
+    const ProcessResult toPbm = Cals({"convert", base + ".tif", base + ".pbm"});
+    ASSERT_EQ(toPbm.exitCode, 0) << toPbm.err;
+    EXPECT_EQ(FirstDifference(ReadPbm(base + ".pbm"), upright), -1);
+
+    const ProcessResult toTiff = Cals({"convert", base + ".tif", base + "-out.tif"});
+    ASSERT_EQ(toTiff.exitCode, 0) << toTiff.err;
+    const Written w = ReadBack(base + "-out.tif");
+    ExpectG4Tiff(w, upright);
+    if (l.passesThrough) {
+      std::vector<std::uint8_t> in = FirstStrip(base + ".tif");
+      if (l.fillOrder == FILLORDER_LSB2MSB)
+        for (std::uint8_t& b : in) b = cals_tool::ReverseBits(b);
+      EXPECT_EQ(w.strip, in) << "the G4 data went through as it is";
+    }
+  }
+}
+
+// CALS Type 1 to TIFF: the CALS file's G4 data becomes the strip as it is
+// when the lines stay; turned upright, they are coded anew by our coder.
+TEST_F(TiffG4Cli, CalsDataBecomesTheStripWhenTheLinesStay) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const auto codec = cals_tool::CodecModule::Load();
+  auto files = Orbimatix::Kernel::Codecs::KernelCodecsRedirects::ForFiles();
+  BitmapHandle upright = RandomBitmap(299, 150, 5);
+  upright.XResolution = upright.YResolution = 300;
+  const std::string cal = work + "/page.cal";
+  ASSERT_EQ(codec->Save(cal, files, upright, 50), 1);
+  const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(cal);
+  const std::vector<std::uint8_t> data(file.begin() + 2048, file.end());
+
+  ASSERT_EQ(Cals({"convert", cal, work + "/page.tif"}).exitCode, 0);
+  const Written w = ReadBack(work + "/page.tif");
+  ExpectG4Tiff(w, upright);
+  EXPECT_EQ(w.strip, data);
+
+  BitmapHandle turned = Stored(upright, ORIENTATION_BOTRIGHT);
+  turned.ViewPerspective = 3;
+  turned.XResolution = turned.YResolution = 300;
+  ASSERT_EQ(codec->Save(work + "/turned.cal", files, turned, 50), 1);
+  const std::vector<std::uint8_t> turnedFile = cals_tool::ReadWholeFile(work + "/turned.cal");
+  const std::vector<std::uint8_t> turnedData(turnedFile.begin() + 2048, turnedFile.end());
+  ASSERT_EQ(Cals({"convert", work + "/turned.cal", work + "/turned.tif"}).exitCode, 0);
+  const Written t = ReadBack(work + "/turned.tif");
+  ExpectG4Tiff(t, upright);
+  EXPECT_NE(t.strip, turnedData) << "not the stored lines' coding";
+  EXPECT_EQ(t.strip, data) << "coded anew from the upright rows";
+}
+
+// A strip whose data our coder rejects fails the conversion with the
+// coder's status, and leaves no output.
+TEST_F(TiffG4Cli, DamagedStripFailsWithTheCodersStatus) {
+  const BitmapHandle upright = RandomBitmap(200, 100, 3);
+  WriteTiff(work + "/good.tif", upright, Layout{"one strip"});
+  std::vector<std::uint8_t> bytes = cals_tool::ReadWholeFile(work + "/good.tif");
+  TIFF* t = TIFFOpen((work + "/good.tif").c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  const std::uint64_t* offsets = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets), 1);
+  const std::uint64_t at = offsets[0];
+  TIFFClose(t);
+  for (std::size_t i = 0; i < 16; ++i) bytes[at + 8 + i] = 0x02;  // extension codes: no T.6 this coder reads
+  {
+    std::FILE* f = std::fopen((work + "/bad.tif").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const ProcessResult r = Cals({"convert", work + "/bad.tif", work + "/bad.pbm"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("(status -40"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(work + "/bad.pbm"));
+}
+
+}  // namespace
