@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cals/cals_header_keys.h"
+#include "cals_tiled/oda_layout.h"
 #include "cals_tiled/oda_reader.h"
 #include "host/formats.h"
 #include "host/orientation.h"
@@ -115,7 +116,7 @@ Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* stream, LOADINFO
   std::uint8_t first8[8];
   io.Seek(stream, 0, kSeekBegin);
   if (io.Read(stream, first8, 8) != 8) return status::kReadFailed;
-  if (first8[0] == 0xA0) return ReadOdaLayout(dispatch, stream, info, rasterType, first8);
+  if (first8[0] == kTagDocumentProfile) return ReadOdaLayout(dispatch, stream, info, rasterType, first8);
 
   io.Seek(stream, 0, kSeekBegin);
   std::uint8_t record[kCalsRecordSize];
