@@ -30,7 +30,7 @@ CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string
   std::int64_t size = 0;
   found.status = InfoOn(codec, path, found.redirects, found.info, &size);
   if (found.status == K::status::kSuccess) return found;
-  if (size >= 0 && size < kSmallestHeader) throw ToolError("not a CALS or G4 raster file");
+  if (size >= 0 && size < kSmallestHeader) throw NotAnImageError("not a CALS or G4 raster file");
   if (found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
 
   const std::optional<HeaderRepair> repair = HeaderRepair::Of(path);

@@ -8,6 +8,7 @@
 #include "host/stream.h"
 #include "tools/codec_identify.h"
 #include "tools/file_kind.h"
+#include "tools/json_text.h"
 #include "tools/orientation_ops.h"
 #include "tools/tool_error.h"
 
@@ -87,54 +88,35 @@ std::string InfoText(const InfoResult& r) {
   return text;
 }
 
-namespace {
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-}  // namespace
-
 std::string InfoJson(const std::vector<InfoResult>& results) {
   std::string out = "[";
   for (std::size_t n = 0; n < results.size(); ++n) {
     const InfoResult& r = results[n];
     out += n == 0 ? "\n  {" : ",\n  {";
-    out += "\"file\": " + Quoted(r.file);
+    out += "\"file\": " + JsonQuoted(r.file);
     if (!r.ok) {
-      out += ", \"error\": " + Quoted(r.error);
+      out += ", \"error\": " + JsonQuoted(r.error);
       if (r.status) out += ", \"status\": " + std::to_string(*r.status);
       out += "}";
       continue;
     }
     const auto& i = r.info;
-    out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + Quoted(HostFormatTitle(i.Format)) +
-           ", \"compression\": " + Quoted(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
+    out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + JsonQuoted(HostFormatTitle(i.Format)) +
+           ", \"compression\": " + JsonQuoted(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
            ", \"height\": " + std::to_string(i.Height) +
            ", \"xResolution\": " + (ResolutionKnown(i) ? std::to_string(i.XResolution) : "null") +
            ", \"yResolution\": " + (ResolutionKnown(i) ? std::to_string(i.YResolution) : "null") +
            ", \"viewPerspective\": " + std::to_string(i.ViewPerspective) +
-           ", \"rorient\": " + Quoted(RorientOf(i.ViewPerspective)) +
-           ", \"headerRorient\": " + (r.rorient ? Quoted(*r.rorient) : "null") +
-           ", \"headerRdensty\": " + (r.rdensty ? Quoted(*r.rdensty) : "null") +
-           ", \"orientation\": " + Quoted(DescribeView(i.ViewPerspective)) +
+           ", \"rorient\": " + JsonQuoted(RorientOf(i.ViewPerspective)) +
+           ", \"headerRorient\": " + (r.rorient ? JsonQuoted(*r.rorient) : "null") +
+           ", \"headerRdensty\": " + (r.rdensty ? JsonQuoted(*r.rdensty) : "null") +
+           ", \"orientation\": " + JsonQuoted(DescribeView(i.ViewPerspective)) +
            ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem);
     if (r.textHeader) {
       out += ", \"headerRecords\": [";
       for (std::size_t k = 0; k < r.records.size(); ++k)
-        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + Quoted(r.records[k].key) +
-               ", \"value\": " + Quoted(r.records[k].value) + "}";
+        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + JsonQuoted(r.records[k].key) +
+               ", \"value\": " + JsonQuoted(r.records[k].value) + "}";
       out += "]";
     }
     out += "}";

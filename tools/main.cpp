@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "tools/batch_runner.h"
@@ -41,21 +42,37 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   BatchSettings s;
   s.kind = *cl.format;
   s.options = cl.convert;
-  std::vector<BatchItem> items;
+  s.report = cl.report;
+  std::function<void(BatchQueue&)> feed;
   if (!cl.outputDir) {
-    items.push_back({std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()});
+    PlannedItem one;
+    one.item = {std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()};
+    one.refusal = PlanOutputs({one.item})[0];
+    feed = [one](BatchQueue& queue) {
+      queue.Push({one});
+      queue.Close();
+    };
     s.summary = false;
+    s.jobs = 1;
   } else {
     struct stat st {};
     if (::stat(cl.outputDir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    for (const std::string& in : cl.operands) items.push_back({{in}, BatchOutputPath(*cl.outputDir, in, s.kind)});
+    FeedSettings f{*cl.outputDir, s.kind, cl.recursive, cl.skipExisting};
+    feed = [&cl, f](BatchQueue& queue) { FeedBatch(cl.operands, f, queue); };
     s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
     s.progress = ::isatty(STDERR_FILENO) == 1;
+    s.makeFolders = true;
+    s.skipUnreadable = cl.recursive;
   }
-  return RunBatch(codec, items, s) == 0 ? 0 : 1;
+  try {
+    return RunBatch(codec, feed, s) == 0 ? 0 : 1;
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "cals: %s\n", e.what());
+    return 1;
+  }
 }
 
 int RunCommand(const CommandLine& cl) {

@@ -24,8 +24,9 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
+SourceImage Settled(DecodedImage decoded, const ConvertOptions& options, FileKind kind) {
   SourceImage src;
+  src.format = RowOf(kind).title;
   src.bitmap = TakeBilevel(decoded, options.threshold);
   src.viewPerspective = 1;
   return src;
@@ -40,7 +41,7 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   KernelCodecsRedirects& redirects = found.redirects;
   FILEINFO info = found.info;
@@ -67,6 +68,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
@@ -78,11 +80,11 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
   std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
   if (IsGzip(bytes)) bytes = Gunzip(bytes);
   if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options, FileKind::Pbm));
 }
 
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
+  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options, FileKind::Png));
 }
 
 namespace {
@@ -97,7 +99,7 @@ class TiffSource final : public PageSource {
     ConvertOptions options;
     options.threshold = threshold_;
     std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options);
+    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options, FileKind::Tiff);
     src.storedG4 = std::move(g4);
     return src;
   }
