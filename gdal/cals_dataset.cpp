@@ -45,13 +45,21 @@ bool IdentifyWithCodec(GDALOpenInfo* openInfo, K::FILEINFO& info) {
 }
 
 // GDAL's own CALS driver reads Type 1 files and stays their first choice:
-// this driver takes them only where that one is absent or not allowed for
-// this open (gdalinfo -if CALSG4).
+// this driver takes a Type 1 file only where that one is absent, not allowed
+// for this open (gdalinfo -if CALSG4), or does not identify the file (it
+// refuses some headers the codec reads, such as "dtype" for "rtype").
 bool LeftToGdalsOwnDriver(GDALOpenInfo* openInfo, const K::FILEINFO& info) {
   constexpr char kGdalsOwn[] = "CALS";
-  if (info.Format != K::formats::kCalsType1 || GDALGetDriverByName(kGdalsOwn) == nullptr) return false;
-  return openInfo->papszAllowedDrivers == nullptr ||
-         CSLFindString(const_cast<char**>(openInfo->papszAllowedDrivers), kGdalsOwn) >= 0;
+  if (info.Format != K::formats::kCalsType1) return false;
+  auto* theirs = static_cast<GDALDriver*>(GDALGetDriverByName(kGdalsOwn));
+  if (theirs == nullptr) return false;
+  if (openInfo->papszAllowedDrivers != nullptr &&
+      CSLFindString(const_cast<char**>(openInfo->papszAllowedDrivers), kGdalsOwn) < 0)
+    return false;
+  if (theirs->pfnIdentify == nullptr) return true;
+  const int identified = theirs->pfnIdentify(openInfo);
+  if (openInfo->fpL != nullptr) VSIFSeekL(openInfo->fpL, 0, SEEK_SET);
+  return identified != FALSE;  // TRUE, or "cannot tell" (-1)
 }
 
 }  // namespace

@@ -15,6 +15,12 @@ namespace {
 // (spreadsheet and calendar files also end in .cal) holds no header at all.
 constexpr std::int64_t kSmallestHeader = 41;
 
+// Fields the codec reports but could not read: a CR straight after a
+// number makes it -1, and a capital key in record 10 or 11 is skipped.
+int UnreadFields(const K::FILEINFO& info) {
+  return (info.Width < 1 ? 1 : 0) + (info.Height < 1 ? 1 : 0) + (info.XResolution < 1 ? 1 : 0);
+}
+
 std::int32_t InfoOn(const CodecModule& codec, const std::string& path, K::KernelCodecsRedirects& redirects,
                     K::FILEINFO& info, std::int64_t* size) {
   auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
@@ -29,15 +35,17 @@ CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string
   found.redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
   std::int64_t size = 0;
   found.status = InfoOn(codec, path, found.redirects, found.info, &size);
-  if (found.status == K::status::kSuccess) return found;
-  if (size >= 0 && size < kSmallestHeader) throw NotAnImageError("not a CALS or G4 raster file");
-  if (found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
+  const bool accepted = found.status == K::status::kSuccess;
+  if (accepted && UnreadFields(found.info) == 0) return found;
+  if (!accepted && size >= 0 && size < kSmallestHeader) throw NotAnImageError("not a CALS or G4 raster file");
+  if (!accepted && found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
 
   const std::optional<HeaderRepair> repair = HeaderRepair::Of(path);
   if (!repair) return found;
   K::Codecs::KernelCodecsRedirects repaired = repair->Over(found.redirects);
   K::FILEINFO info;
   if (InfoOn(codec, path, repaired, info, nullptr) != K::status::kSuccess) return found;
+  if (accepted && UnreadFields(info) >= UnreadFields(found.info)) return found;
   found.status = K::status::kSuccess;
   found.info = info;
   found.redirects = std::move(repaired);

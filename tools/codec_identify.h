@@ -19,9 +19,10 @@ struct CodecIdentified {
 };
 
 // fltInfo on `path`. When the codec refuses a file (-7 or -9) whose first
-// records hold carriage returns or keys in capitals, it is asked again
-// through the repaired view (HeaderRepair), which counts only when the
-// codec then accepts the file. Throws ToolError "not a CALS or G4 raster
+// records hold carriage returns or keys in capitals, or accepts it with a
+// width, height or resolution it could not read, it is asked again through
+// the repaired view (HeaderRepair); that counts only when the codec then
+// accepts the file, and with fewer such fields. Throws ToolError "not a CALS or G4 raster
 // file" for a file shorter than the 41-byte G4 raster header, the smallest
 // the codec reads, and SystemError when the file cannot be opened.
 CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string& path);

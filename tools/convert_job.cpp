@@ -40,9 +40,7 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   BitmapHandle bitmap = std::move(image.bitmap);
   if (options.dpi) {
     bitmap.XResolution = bitmap.YResolution = *options.dpi;
-  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
-    // The codec's formats always state a resolution; the tool's own kinds
-    // simply record none.
+  } else if (row.statesResolution && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
     bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
     notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
   }

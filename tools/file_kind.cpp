@@ -20,23 +20,24 @@ namespace formats = Orbimatix::Kernel::formats;
 
 constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
-    // sniff, reader, writer
+    // states a resolution, sniff, reader, writer
     {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
-     false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
+     false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
     {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
-     false, nullptr, ReadThroughCodec, OpenCodecTarget},
+     false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
     {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
-     R::Upright, false, false, nullptr, ReadThroughCodec, OpenCodecTarget},
-    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, IsPnmHead, ReadPnmSource,
-     OpenPbmTarget},
-    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, IsPngHead, ReadPngSource,
-     OpenPngTarget},
-    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, IsTiffHead,
-     ReadTiffSource, OpenTiffTarget},
+     R::Upright, false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+    {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, false, IsPnmHead,
+     ReadPnmSource, OpenPbmTarget},
+    {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, false, IsPngHead,
+     ReadPngSource, OpenPngTarget},
+    {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, false,
+     IsTiffHead, ReadTiffSource, OpenTiffTarget},
     // Upright rows: poppler's splash renderer misplaces pixels of an image
     // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
     // while all four renderers agree exactly on an upright one.
-    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, nullptr, nullptr, OpenPdfTarget},
+    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, true, nullptr, nullptr,
+     OpenPdfTarget},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.

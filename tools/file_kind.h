@@ -40,6 +40,7 @@ struct FileKindRow {
   OrientationRule orientation;
   bool multiPage;      // holds several pages
   bool embedsStoredG4; // takes a CALS Type 1 or G4 TIFF source's G4 data as it is
+  bool statesResolution;  // always states one (a header field, a page size): 200 dpi when the source has none
   // True when a file's first 8 bytes (fewer for short files) are of this
   // kind; null for the codec's kinds, which its identify tells apart, and
   // for kinds only written.

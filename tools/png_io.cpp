@@ -1,4 +1,4 @@
-// libspng glue: decode to packed 1-bit rows or to RGBA, encode packed rows without filtering.
+// libspng glue: decode to packed 1-bit rows or to RGBA.
 #include "tools/png_io.h"
 
 #include <spng.h>
@@ -65,43 +65,6 @@ DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
   }
   SettleGray(out, std::move(gray));
   return out;
-}
-
-void WritePng(int fd, const BitmapHandle& b, const std::string& path) {
-  Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) throw ToolError("cannot create a PNG encoder");
-  Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1), "PNG");
-  // Filters buy nothing on 1-bit pages and cost time.
-  Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), "PNG");
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(b.Width);
-  ihdr.height = static_cast<std::uint32_t>(b.Height);
-  ihdr.bit_depth = 1;
-  ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-  Check(spng_set_ihdr(ctx.get(), &ihdr), "PNG header");
-  if (b.XResolution > 0) {
-    spng_phys phys{};
-    phys.ppu_x = static_cast<std::uint32_t>(std::lround(b.XResolution / 0.0254));
-    phys.ppu_y = static_cast<std::uint32_t>(std::lround((b.YResolution > 0 ? b.YResolution : b.XResolution) / 0.0254));
-    phys.unit_specifier = 1;
-    Check(spng_set_phys(ctx.get(), &phys), "PNG resolution");
-  }
-  const std::size_t rowBytes = PackedRowBytes(b.Width);
-  const std::uint8_t mask = LastByteMask(b.Width);
-  std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(b.Height));
-  for (std::int32_t y = 0; y < b.Height; ++y) {
-    std::uint8_t* row = &packed[rowBytes * static_cast<std::size_t>(y)];
-    std::memcpy(row, b.Row(y), rowBytes);
-    row[rowBytes - 1] &= mask;
-    InvertBytes(row, rowBytes);
-  }
-  Check(spng_encode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), "PNG encode");
-  std::size_t size = 0;
-  int err = 0;
-  void* png = spng_get_png_buffer(ctx.get(), &size, &err);
-  if (png == nullptr) Check(err != 0 ? err : -1, "PNG encode");
-  std::unique_ptr<void, decltype(&std::free)> owned(png, &std::free);
-  WriteAll(fd, png, size, path);
 }
 
 }  // namespace cals_tool

@@ -1,4 +1,4 @@
-// PNG reading (any colour type) and 1-bit grayscale PNG writing, through libspng.
+// PNG reading (any colour type, through libspng) and 1-bit grayscale PNG writing (band-parallel zlib).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,10 @@ namespace cals_tool {
 // gray (alpha composed over white) and settled by SettleGray.
 DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes);
 
-// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution.
+// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution, its
+// scanlines unfiltered (filter type None measured smallest with zlib on
+// bilevel pages), deflated by DeflateScanlines on all cores and written
+// band by band to `fd` as they come: one IDAT chunk per band.
 void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path);
 
 }  // namespace cals_tool

@@ -31,10 +31,17 @@ def test_gdalinfo_reports_each_sample(samples, name, option, width, height, dpi)
     assert [e for e in band["colorTable"]["entries"]] == [[255, 255, 255, 255], [0, 0, 0, 255]]
 
 
-def test_without_if_type1_stays_with_gdals_driver_and_the_tiled_formats_come_to_ours(samples):
+def test_without_if_type1_stays_with_gdals_driver_and_the_tiled_formats_come_to_ours(samples, tmp_path):
     chosen = {name: json.loads(run("gdalinfo", "-json", samples / name).stdout)["driverShortName"]
               for name, *_ in SAMPLE_FILES}
     assert chosen == {"text200.cal": "CALS", "text300-tiled.ct2": DRIVER, "text200-binary.g4t": DRIVER}
+    # Type 1 headers that GDAL's driver does not identify come to ours.
+    type1 = (samples / "text200.cal").read_bytes()
+    for label, data in [("dtype", with_record(type1, 7, "dtype: 1")),
+                        ("notes first", with_record(with_record(type1, 1, "notes: x"), 11, ""))]:
+        path = tmp_path / "variant.cal"
+        path.write_bytes(data)
+        assert json.loads(run("gdalinfo", "-json", path).stdout)["driverShortName"] == DRIVER, label
 
 
 def test_without_gdals_driver_ours_reads_type1(samples):

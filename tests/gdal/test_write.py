@@ -100,6 +100,22 @@ def test_format_from_the_extension_and_dpi_from_the_source(tmp_path):
                       "d.G4T": ("G4TILED", "400")}
 
 
+def test_binary_g4_records_no_orientation_and_says_so(samples, tmp_path):
+    source = open_ours(samples / "text300-tiled.ct2")
+    described = gdal.Translate("/vsimem/turned.vrt", source, format="VRT",
+                               metadataOptions=["PIXEL_PATH=90", "LINE_PROGRESSION=270"])
+    messages = []
+    gdal.PushErrorHandler(lambda level, number, text: messages.append(text))
+    try:
+        copy = driver().CreateCopy(str(tmp_path / "turned.g4t"), described)
+    finally:
+        gdal.PopErrorHandler()
+        gdal.Unlink("/vsimem/turned.vrt")
+    assert any("records no orientation" in m for m in messages)
+    assert copy.GetMetadataItem("PIXEL_PATH") is None
+    assert np.array_equal(black_of_dataset(copy), black_of_dataset(source))
+
+
 def test_binary_g4_is_widened_to_whole_bytes_with_white(tmp_path):
     expected = pattern(30, 1001)
     messages = []

@@ -97,6 +97,13 @@ TEST_F(ForeignHeaders, OrientationAndRepairedHeadersComeOutUpright) {
       {"absolute 090,000", rorient("rorient: 090,000"), 90, 270, 8, "rorient 090,000", ""},
       {"CR LF", CrLfRecords, 0, 270, 1, "rorient 000,270", "note: header repaired (carriage returns)\n"},
       {"capital keys", CapitalKeys, 0, 270, 1, "rorient 000,270", "note: header repaired (key case)\n"},
+      // The codec takes these records, with the numbers before the CR as -1.
+      {"CR right after the size and resolution",
+       [](std::string& f) {
+         SetRecord(f, 8, RecordText(f, 8) + "\r\n");
+         SetRecord(f, 9, RecordText(f, 9) + "\r\n");
+       },
+       0, 270, 1, "rorient 000,270", "note: header repaired (carriage returns)\n"},
       {"CR LF, capital keys and 180,270",
        [](std::string& f) {
          SetRecord(f, 7, "rorient: 180,270");
@@ -176,6 +183,7 @@ TEST_F(ForeignHeaders, ResolutionsUnknownAndUnstated) {
       {none, "none.ct2", ": note: the source states no resolution; 200 dpi written\n", "200 x 200 dpi (rdensty 0200)"},
       {none, "none.g4t", ": note: the source states no resolution; 200 dpi written\n", "200 x 200 dpi"},
       {none, "none.png", "", nullptr},
+      {none, "none.pdf", ": note: the source states no resolution; 200 dpi written\n", nullptr},
       {dpi96, "dpi96-out.cal", ": note: 96 dpi written as 200 dpi, the nearest CALS Type 1 states\n",
        "200 x 200 dpi (rdensty 0200)"},
       {dpi96, "dpi96-out.g4t", "", "96 x 96 dpi"},

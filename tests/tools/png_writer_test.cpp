@@ -1,0 +1,120 @@
+// The band-parallel zlib stream and the PNG written around it: inflated back exactly, on any thread count and band layout.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/tools/bitmap_fixtures.h"
+#include "tools/band_deflate.h"
+#include "tools/file_bytes.h"
+#include "tools/png_io.h"
+
+namespace {
+using namespace cals_test;
+
+// Scanline bytes that differ from row to row but repeat from far back, so
+// that matches reach across band boundaries into the dictionary.
+std::uint8_t ScanlineByte(std::uint32_t row, std::size_t i) {
+  return static_cast<std::uint8_t>((row % 37) * 7 + i * 13 + (i % 5 == 0 ? row : 0));
+}
+
+std::vector<std::uint8_t> Inflated(const std::vector<std::uint8_t>& stream, std::size_t expected) {
+  std::vector<std::uint8_t> out(expected + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  // uncompress checks the zlib header and the Adler-32 at the end.
+  EXPECT_EQ(uncompress(out.data(), &size, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(BandDeflate, StreamInflatesToTheScanlinesOnAnyLayout) {
+  struct Case {
+    std::uint32_t rows;
+    std::size_t scanline;
+    unsigned threads;
+  };
+  const Case cases[] = {
+      {1, 1, 1},        // one byte
+      {3300, 325, 1},   // a 300 dpi page on one thread: several bands
+      {3300, 325, 15},  // the same on fifteen
+      {2000, 1701, 8},  // the drawing's rows: dictionaries within one band before
+      {5000, 7, 4},     // short rows: the dictionary spans many earlier bands
+      {12, 200000, 3},  // wide rows: one row per band at most
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.scanline << " on " << c.threads);
+    std::vector<std::uint8_t> stream;
+    std::size_t pieces = 0;
+    cals_tool::DeflateScanlines(
+        c.rows, c.scanline,
+        [&](std::uint32_t row, std::uint8_t* out) {
+          for (std::size_t i = 0; i < c.scanline; ++i) out[i] = ScanlineByte(row, i);
+        },
+        [&](const std::uint8_t* data, std::size_t size) {
+          stream.insert(stream.end(), data, data + size);
+          ++pieces;
+        },
+        c.threads);
+    std::vector<std::uint8_t> expected(std::size_t{c.rows} * c.scanline);
+    for (std::uint32_t row = 0; row < c.rows; ++row)
+      for (std::size_t i = 0; i < c.scanline; ++i) expected[row * c.scanline + i] = ScanlineByte(row, i);
+    EXPECT_TRUE(Inflated(stream, expected.size()) == expected);
+    EXPECT_GE(pieces, 3u) << "header, bands, check";
+  }
+}
+
+// One stream against the bands' sizes: priming with the dictionary keeps
+// the split stream within a per cent of a single deflate.
+TEST(BandDeflate, BandsCostLittleOverOneDeflate) {
+  const std::uint32_t rows = 3300;
+  const std::size_t scanline = 325;
+  std::vector<std::uint8_t> lines(rows * scanline);
+  for (std::uint32_t row = 0; row < rows; ++row)
+    for (std::size_t i = 0; i < scanline; ++i) lines[row * scanline + i] = ScanlineByte(row, i);
+  uLongf single = compressBound(static_cast<uLong>(lines.size()));
+  std::vector<std::uint8_t> one(single);
+  ASSERT_EQ(compress2(one.data(), &single, lines.data(), static_cast<uLong>(lines.size()), 6), Z_OK);
+  std::size_t split = 0;
+  cals_tool::DeflateScanlines(
+      rows, scanline, [&](std::uint32_t row, std::uint8_t* out) { std::copy_n(&lines[row * scanline], scanline, out); },
+      [&](const std::uint8_t*, std::size_t size) { split += size; }, 15);
+  EXPECT_LE(split, single + single / 100 + 64);
+}
+
+TEST(BandDeflate, WhatTheEmitterThrowsPassesOut) {
+  int calls = 0;
+  EXPECT_THROW(cals_tool::DeflateScanlines(
+                   4000, 300, [](std::uint32_t, std::uint8_t* out) { std::fill_n(out, 300, 1); },
+                   [&](const std::uint8_t*, std::size_t) {
+                     if (++calls == 3) throw std::runtime_error("disk full");
+                   },
+                   6),
+               std::runtime_error);
+  EXPECT_EQ(calls, 3) << "no piece after the failing one";
+}
+
+// The PNG as libspng reads it back: the same pixels (odd width, so the
+// last byte is partial) and the resolution.
+TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{301, 203}, std::pair{2592, 700}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    BitmapHandle page = RandomBitmap(width, height, 9);
+    page.XResolution = page.YResolution = 300;
+    const std::string path = (std::filesystem::temp_directory_path() / "png-writer-test.png").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    cals_tool::WritePng(fd, page, path);
+    ::close(fd);
+    cals_tool::DecodedImage back = cals_tool::DecodePng(cals_tool::ReadWholeFile(path));
+    std::filesystem::remove(path);
+    EXPECT_EQ(back.kind, "1-bit PNG");
+    EXPECT_EQ(back.dpi, 300);
+    EXPECT_EQ(FirstDifference(back.bitmap, page), -1);
+  }
+}
+
+}  // namespace
