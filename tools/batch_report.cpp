@@ -1,7 +1,7 @@
 // Formatting and appending the report lines.
 #include "tools/batch_report.h"
 
-#include "tools/json_text.h"
+#include "tools/info_report.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -17,9 +17,9 @@ BatchReport::~BatchReport() {
 
 void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
   auto number = [&](auto field) { return outcome.result ? std::to_string(field(*outcome.result)) : "null"; };
-  std::string rest = ", \"output\": " + (item.output.empty() ? std::string("null") : JsonQuoted(item.output)) +
-                     ", \"status\": " + JsonQuoted(outcome.status) + ", \"message\": " + JsonQuoted(outcome.message) +
-                     ", \"format\": " + (outcome.result ? JsonQuoted(outcome.result->format) : "null") +
+  std::string rest = ", \"output\": " + (item.output.empty() ? std::string("null") : JsonString(item.output)) +
+                     ", \"status\": " + JsonString(outcome.status) + ", \"message\": " + JsonString(outcome.message) +
+                     ", \"format\": " + (outcome.result ? JsonString(outcome.result->format) : "null") +
                      ", \"width\": " + number([](const ConversionResult& r) { return r.width; }) +
                      ", \"height\": " + number([](const ConversionResult& r) { return r.height; }) +
                      ", \"dpi\": " + number([](const ConversionResult& r) { return r.dpi; }) +
@@ -32,7 +32,7 @@ void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
   rest += std::string(", \"milliseconds\": ") + ms + "}\n";
   std::lock_guard lock(mutex_);
   for (const std::string& input : item.inputs) {
-    const std::string line = "{\"input\": " + JsonQuoted(input) + rest;
+    const std::string line = "{\"input\": " + JsonString(input) + rest;
     if (std::fputs(line.c_str(), file_) < 0) failed_ = true;
   }
   if (std::fflush(file_) != 0) failed_ = true;

@@ -166,4 +166,17 @@ std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQue
   return failed;
 }
 
+std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
+  const std::vector<std::string> refusals = PlanOutputs(items);
+  std::vector<PlannedItem> planned;
+  for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});
+  return RunBatch(
+      codec,
+      [&planned](BatchQueue& queue) {
+        queue.Push(std::move(planned));
+        queue.Close();
+      },
+      settings);
+}
+
 }  // namespace cals_tool

@@ -30,5 +30,7 @@ struct BatchSettings {
 // Returns the failure count.
 std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
                      const BatchSettings& settings);
+// The same for items known up front, planned together (PlanOutputs).
+std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings);
 
 }  // namespace cals_tool
