@@ -16,8 +16,9 @@ namespace cals_tool {
 namespace {
 namespace K = Orbimatix::Kernel;
 
-// The rorient and rdensty records as the header holds them; the later of
-// two records counts, as the codec reads them.
+// The text header's records as it holds them, and among them its own
+// rorient and rdensty values (the later of two records counts, as the codec
+// reads them).
 void ReadHeaderValues(const std::string& path, K::KernelCodecsRedirects& redirects, InfoResult& r) {
   if (r.info.Format != 50 && r.info.Format != 130) return;
   auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
