@@ -18,6 +18,19 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request);
 
+// The shapes from the headers alone: fltInfo for the codec's formats.
+SourceShape ProbeThroughCodec(const ReadRequest& request);
+SourceShape ProbePnmSource(const ReadRequest& request);
+SourceShape ProbePngSource(const ReadRequest& request);
+SourceShape ProbeTiffSource(const ReadRequest& request);
+
+// The shapes from the headers alone (fltInfo for the codec's formats); for a
+// file of several pages, the largest width, height and reading memory.
+SourceShape ProbeThroughCodec(const ReadRequest& request);
+SourceShape ProbePnmSource(const ReadRequest& request);
+SourceShape ProbePngSource(const ReadRequest& request);
+SourceShape ProbeTiffSource(const ReadRequest& request);
+
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).
 bool IsPnmHead(std::span<const std::uint8_t> head);
