@@ -25,8 +25,9 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage Settled(DecodedImage decoded) {
+SourceImage Settled(DecodedImage decoded, FileKind kind) {
   SourceImage src;
+  src.format = RowOf(kind).title;
   src.bitmap = std::move(decoded.bitmap);
   src.bitmap.XResolution = decoded.xDpi;
   src.bitmap.YResolution = decoded.yDpi;
@@ -58,7 +59,7 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   KernelCodecsRedirects& redirects = found.redirects;
   FILEINFO info = found.info;
@@ -85,6 +86,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
@@ -93,17 +95,17 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
 }
 
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold)));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold), FileKind::Pbm));
 }
 
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold)));
+  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold), FileKind::Png));
 }
 
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
   const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   const FILEINFO& info = found.info;
   if (info.Width < 1 || info.Height < 1)
@@ -144,7 +146,7 @@ class TiffSource final : public PageSource {
   std::size_t Count() const override { return pages_.Count(); }
   SourceImage Read(std::size_t index) override {
     std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr));
+    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr), FileKind::Tiff);
     src.storedG4 = std::move(g4);
     return src;
   }
