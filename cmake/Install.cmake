@@ -26,6 +26,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUD
 install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbimatix/codec)
 
 install(TARGETS cals RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's formats module, beside the kernel library, where it looks.
+install(TARGETS cals-library-formats LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/tools/cals.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(EXPORT OrbimatixTargets NAMESPACE Orbimatix:: DESTINATION ${ORBIMATIX_CMAKE_DIR})

@@ -10,8 +10,7 @@
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
 #include "tools/pbm_io.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
+#include "tools/library_formats.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -24,18 +23,18 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
+bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
 SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
   SourceImage src;
   src.bitmap = TakeBilevel(decoded, options.threshold);
   src.viewPerspective = 1;
   return src;
 }
-
-bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
-  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
-}
-
-}  // namespace
 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
@@ -81,39 +80,8 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
   return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
 }
 
-std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
-}
-
-namespace {
-
-class TiffSource final : public PageSource {
- public:
-  TiffSource(const ReadRequest& request)
-      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
-        keepStoredG4_(request.keepStoredG4) {}
-  std::size_t Count() const override { return pages_.Count(); }
-  SourceImage Read(std::size_t index) override {
-    ConvertOptions options;
-    options.threshold = threshold_;
-    std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options);
-    src.storedG4 = std::move(g4);
-    return src;
-  }
-
- private:
-  TiffPages pages_;
-  const CodecModule& codec_;
-  std::optional<int> threshold_;
-  bool keepStoredG4_;
-};
-
-}  // namespace
-
-std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request);
-}
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "tools/file_kind.h"
+#include "tools/gray_image.h"
 
 namespace cals_tool {
 
@@ -17,6 +18,10 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request);
+
+// A decoded upright image as a source page: binarised by the threshold
+// when it is not bilevel, ViewPerspective 1.
+SourceImage Settled(DecodedImage decoded, const ConvertOptions& options);
 
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).
