@@ -60,7 +60,8 @@ Status AllocateTileTables(std::uint32_t tiles, bool withOffsets, BinaryG4TileTab
   return status::kSuccess;
 }
 
-Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, std::uint32_t tiles, BinaryG4TileTables& tables) {
+Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* stream, std::uint32_t tiles,
+                             BinaryG4TileTables& tables) {
   std::vector<bool> placed;
   try {
     placed.assign(tiles, false);
@@ -68,12 +69,12 @@ Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, std::uint32_
     return status::kNoMemory;
   }
   SlotPlacer placer(tiles, placed);
-  io.Seek(fd, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as a short read
+  io.Seek(stream, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as a short read
   // At most 65535 sizes of at most 65535 bytes: the sum fits 32 bits.
   std::uint32_t dataOffset = 0;
   for (std::uint32_t k = 0; k < tiles; ++k) {
     BinaryG4TileEntry entry{};
-    if (io.Read(fd, &entry, sizeof entry) != sizeof entry) return status::kReadFailed;
+    if (io.Read(stream, &entry, sizeof entry) != sizeof entry) return status::kReadFailed;
     if (entry.TileIndex >= tiles) return status::kReadFailed;
     const std::uint32_t slot = placer.SlotFor(k, entry.TileIndex);
     const std::uint16_t size = byte_order::Little(entry.TileSize);
@@ -85,26 +86,26 @@ Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, std::uint32_
   return status::kSuccess;
 }
 
-Status ReserveBinaryG4Entries(KernelCodecsRedirects& io, Stream* fd, std::uint32_t count) {
+Status ReserveBinaryG4Entries(KernelCodecsRedirects& io, Stream* stream, std::uint32_t count) {
   const BinaryG4TileEntry blank{};
   for (std::uint32_t i = 0; i < count; ++i)
-    if (io.Write(fd, &blank, sizeof blank) != sizeof blank) return status::kWriteFailed;
+    if (io.Write(stream, &blank, sizeof blank) != sizeof blank) return status::kWriteFailed;
   return status::kSuccess;
 }
 
-Status WriteBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, const BinaryG4TileTables& tables) {
+Status WriteBinaryG4Directory(KernelCodecsRedirects& io, Stream* stream, const BinaryG4TileTables& tables) {
   // A longer tile would be recorded by its low 16 bits and load back wrong.
   if (std::any_of(tables.sizes.begin(), tables.sizes.end(), [](std::uint32_t s) { return s > kBinaryG4MaxTileSize; }))
     return status::kTileTooLarge;
   const auto tiles = static_cast<std::uint32_t>(tables.sizes.size());
   const bool numbered = tiles <= kBinaryG4MaxNumberedTiles;
-  io.Seek(fd, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as entries at the wrong place
+  io.Seek(stream, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as entries at the wrong place
   for (std::uint32_t i = 0; i < tiles; ++i) {
     BinaryG4TileEntry entry{};
     entry.TileIndex = numbered ? static_cast<std::uint8_t>(i) : 0;
     entry.TileFlags = tables.negative[i] != 0 ? kBinaryG4NegativeTile : 0;
     entry.TileSize = byte_order::Little(static_cast<std::uint16_t>(tables.sizes[i]));
-    if (io.Write(fd, &entry, sizeof entry) != sizeof entry) return status::kWriteFailed;
+    if (io.Write(stream, &entry, sizeof entry) != sizeof entry) return status::kWriteFailed;
   }
   return status::kSuccess;
 }

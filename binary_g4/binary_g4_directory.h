@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/records.h"
 #include "host/status.h"
@@ -12,8 +13,8 @@ namespace Orbimatix::Kernel::Codecs {
 // of the coded data; `negative` holds 1 for a tile coded inverted. On save
 // `offsets` stays empty: the coder reports no offsets for this format.
 struct BinaryG4TileTables {
-  UInt32Array offsets;
-  UInt32Array sizes;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> sizes;
   ByteArray negative;
 };
 
@@ -25,15 +26,16 @@ Status AllocateTileTables(std::uint32_t tiles, bool withOffsets, BinaryG4TileTab
 // AllocateTileTables sized. A slot no entry names keeps offset 0 and size 0,
 // which the coder takes for a blank tile. 1; -7 when the directory ends early
 // or an entry names a tile of `tiles` or more; -1 when memory runs out.
-Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, std::uint32_t tiles, BinaryG4TileTables& tables);
+Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* stream, std::uint32_t tiles,
+                             BinaryG4TileTables& tables);
 
 // Writes `count` zero entries from the current position, one write each, to
 // hold a table's place until it can be filled. 1, or -5.
-Status ReserveBinaryG4Entries(KernelCodecsRedirects& io, Stream* fd, std::uint32_t count);
+Status ReserveBinaryG4Entries(KernelCodecsRedirects& io, Stream* stream, std::uint32_t count);
 
 // Writes one entry per tile from offset 128, one write each, from the sizes
 // and flags the coder reported. 1; -18 (before anything is written) when a
 // size does not fit TileSize; -5 on a short write.
-Status WriteBinaryG4Directory(KernelCodecsRedirects& io, Stream* fd, const BinaryG4TileTables& tables);
+Status WriteBinaryG4Directory(KernelCodecsRedirects& io, Stream* stream, const BinaryG4TileTables& tables);
 
 }  // namespace Orbimatix::Kernel::Codecs

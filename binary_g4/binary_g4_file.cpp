@@ -39,25 +39,25 @@ FAXTILEINFO TileInfoFor(std::uint32_t tiles, BinaryG4TileTables& tables) {
 }
 }  // namespace
 
-Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Stream* fd) {
+Status LoadBinaryG4(LOADDISPATCH& pDispatch, const BinaryG4Header& header, Stream* stream) {
   const std::uint32_t tiles = BinaryG4TileCount(header.ImageWidth, header.ImageHeight);
   LOADINFO loadInfo = LoadInfoFor(header, tiles);
 
   BinaryG4TileTables tables;
   Status result = AllocateTileTables(tiles, true, tables);
   if (result != status::kSuccess) return result;
-  result = ReadBinaryG4Directory(*pDispatch.pRedirects, fd, tiles, tables);
+  result = ReadBinaryG4Directory(*pDispatch.pRedirects, stream, tiles, tables);
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, fd, loadInfo, &tileInfo, &tables.negative));
+  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, stream, loadInfo, &tileInfo, &tables.negative));
 }
 
 namespace {
-Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* fd) {
+Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* stream) {
   KernelCodecsRedirects& io = *pDispatch.pRedirects;
   BinaryG4Header header;
-  Status result = WriteBinaryG4Header(fd, pDispatch, header);
+  Status result = WriteBinaryG4Header(stream, pDispatch, header);
   if (result < status::kSuccess) return result;
 
   const BitmapHandle& bitmap = *pDispatch.pBitmap;
@@ -70,17 +70,17 @@ Status SaveTiles(SAVEDISPATCH& pDispatch, Stream* fd) {
   // The directory and the auxiliary table are reserved now and the directory
   // filled once the coder has reported the sizes; the coder writes the tiles
   // from DataOffset on.
-  result = ReserveBinaryG4Entries(io, fd, tiles);
+  result = ReserveBinaryG4Entries(io, stream, tiles);
   if (result != status::kSuccess) return result;
-  result = ReserveBinaryG4Entries(io, fd, header.AuxTileCount);
+  result = ReserveBinaryG4Entries(io, stream, header.AuxTileCount);
   if (result != status::kSuccess) return result;
 
   FAXTILEINFO tileInfo = TileInfoFor(tiles, tables);
-  result = BridgeSaveTiledFax(FaxSaveFor(pDispatch, fd, *pDispatch.pBitmap, &tileInfo, &tables.negative));
+  result = BridgeSaveTiledFax(FaxSaveFor(pDispatch, stream, *pDispatch.pBitmap, &tileInfo, &tables.negative));
   if (result < status::kSuccess) return result;
 
   // The stream is left at the end of the directory, not at the end of the file.
-  return WriteBinaryG4Directory(io, fd, tables);
+  return WriteBinaryG4Directory(io, stream, tables);
 }
 
 // The bitmap widened to the whole bytes the header states, the added
@@ -106,17 +106,17 @@ Status WidenToWholeBytes(const BitmapHandle& bitmap, BitmapHandle& wide) {
 // The header states whole bytes of a row and the loader decodes that whole
 // width, so a width that is not a multiple of 8 is coded from a copy widened
 // with white columns: every coder then codes exactly what is read back.
-Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* fd) {
+Status SaveBinaryG4(SAVEDISPATCH& pDispatch, Stream* stream) {
   const BitmapHandle& bitmap = *pDispatch.pBitmap;
   // Bitmaps that cannot be saved go on unchanged to be refused as they are.
   if (bitmap.Width % 8 == 0 || bitmap.BitsPerPixel != 1 || !BinaryG4HeaderCanState(bitmap))
-    return SaveTiles(pDispatch, fd);
+    return SaveTiles(pDispatch, stream);
   BitmapHandle wide;
   const Status widened = WidenToWholeBytes(bitmap, wide);
   if (widened != status::kSuccess) return widened;
   SAVEDISPATCH widenedSave = pDispatch;
   widenedSave.pBitmap = &wide;
-  return SaveTiles(widenedSave, fd);
+  return SaveTiles(widenedSave, stream);
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -104,13 +104,13 @@ Status ValidateBinaryG4Header(BinaryG4Header& header) {
   return status::kSuccess;
 }
 
-Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header) {
+Status WriteBinaryG4Header(Stream* stream, SAVEDISPATCH& save, BinaryG4Header& header) {
   if (!BinaryG4HeaderCanState(*save.pBitmap)) return status::kImageTooLargeForFormat;
   BuildHeader(*save.pBitmap, header);
   KernelCodecsRedirects& io = *save.pRedirects;
-  if (io.Write(fd, &header, sizeof header) != sizeof header) return status::kWriteFailed;
+  if (io.Write(stream, &header, sizeof header) != sizeof header) return status::kWriteFailed;
   static constexpr std::uint8_t kPadding[kBinaryG4PaddingSize] = {};
-  if (io.Write(fd, kPadding, sizeof kPadding) != sizeof kPadding) return status::kWriteFailed;
+  if (io.Write(stream, kPadding, sizeof kPadding) != sizeof kPadding) return status::kWriteFailed;
   return status::kSuccess;
 }
 

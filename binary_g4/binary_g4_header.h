@@ -83,6 +83,6 @@ bool BinaryG4HeaderCanState(const BitmapHandle& bitmap);
 // Builds the header for save.pBitmap into `header` and writes the 41 bytes
 // and then 87 zero bytes, one write each: 1, or -5 on a short write. A bitmap
 // the header cannot state is refused with -17 before anything is written.
-Status WriteBinaryG4Header(Stream* fd, SAVEDISPATCH& save, BinaryG4Header& header);
+Status WriteBinaryG4Header(Stream* stream, SAVEDISPATCH& save, BinaryG4Header& header);
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cals/cals_header_keys.h"
+#include "cals_tiled/oda_layout.h"
 #include "cals_tiled/oda_reader.h"
 #include "host/formats.h"
 #include "host/orientation.h"
@@ -99,7 +100,7 @@ void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std:
   }
 }
 
-Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& info, std::int32_t* rasterType) {
+Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* stream, LOADINFO& info, std::int32_t* rasterType) {
   std::int32_t unusedType = kRasterType1;
   if (rasterType == nullptr) rasterType = &unusedType;
   info.Format = formats::kCalsType1;
@@ -113,15 +114,15 @@ Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& in
   KernelCodecsRedirects& io = *dispatch.pRedirects;
 
   std::uint8_t first8[8];
-  io.Seek(fd, 0, kSeekBegin);
-  if (io.Read(fd, first8, 8) != 8) return status::kReadFailed;
-  if (first8[0] == 0xA0) return ReadOdaLayout(dispatch, fd, info, rasterType, first8);
+  io.Seek(stream, 0, kSeekBegin);
+  if (io.Read(stream, first8, 8) != 8) return status::kReadFailed;
+  if (first8[0] == kTagDocumentProfile) return ReadOdaLayout(dispatch, stream, info, rasterType, first8);
 
-  io.Seek(fd, 0, kSeekBegin);
+  io.Seek(stream, 0, kSeekBegin);
   std::uint8_t record[kCalsRecordSize];
   char token[kCalsRecordSize + 1];
   for (std::size_t r = 0; r < kCalsRecordsRead; ++r) {
-    if (io.Read(fd, record, kCalsRecordSize) != kCalsRecordSize) return status::kReadFailed;
+    if (io.Read(stream, record, kCalsRecordSize) != kCalsRecordSize) return status::kReadFailed;
     RecordTokens tokens(record);
     if (!tokens.Next(token)) {
       if (notesSeen) continue;

@@ -18,7 +18,7 @@ inline constexpr std::int32_t kRasterType2Bare = 1;       // CALS Type 2, ODA st
 // each. Returns 1, -7 (short read, missing value, blank record before
 // "notes") or -9 (unknown key in records 1 to 9, raster type not 1 or 2).
 // A header with no rorient record leaves the upright bit (000,270) in Flags.
-Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* fd, LOADINFO& info, std::int32_t* rasterType);
+Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* stream, LOADINFO& info, std::int32_t* rasterType);
 
 // ORs at most one orientation bit into flags for the pair (line-progression
 // angle, pel-path angle). A line progression of 0 or 180 is read as an

@@ -38,7 +38,7 @@ std::int32_t CalsDensityStep(std::int32_t r) {
   return 1200;
 }
 
-Status WriteCalsHeader(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position, std::int32_t mode) {
+Status WriteCalsHeader(Stream* stream, SAVEDISPATCH& save, std::uint32_t* position, std::int32_t mode) {
   if (mode != kHeaderModeType2 && mode != kHeaderModeType1) return status::kBadParameter;
   if (save.pRedirects == nullptr || save.pBitmap == nullptr) return status::kWrongDispatch;
   const BitmapHandle& bitmap = *save.pBitmap;
@@ -53,7 +53,7 @@ Status WriteCalsHeader(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position, 
   auto put = [&](std::string_view text) -> bool {
     std::memset(record, ' ', sizeof record);
     std::memcpy(record, text.data(), text.size());
-    return io.Write(fd, record, kCalsRecordSize) == kCalsRecordSize;
+    return io.Write(stream, record, kCalsRecordSize) == kCalsRecordSize;
   };
 
   static constexpr std::string_view kFixed[] = {"srcdocid: NONE", "dstdocid: NONE", "txtfilid: NONE",
@@ -84,7 +84,7 @@ Status WriteCalsHeader(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position, 
     if (!put("")) return status::kWriteFailed;
 
   if (mode == kHeaderModeType1) return status::kSuccess;
-  return WriteOdaLayoutPrefix(fd, save, position);
+  return WriteOdaLayoutPrefix(stream, save, position);
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -20,7 +20,7 @@ inline constexpr std::int32_t kCalsMaxDimension = 99999;
 // 1, -5 (short write), -13 (mode, or ViewPerspective outside 1 to 8), or
 // -17 before anything is written when the bitmap's width or height is
 // negative or above 99999.
-Status WriteCalsHeader(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position, std::int32_t mode);
+Status WriteCalsHeader(Stream* stream, SAVEDISPATCH& save, std::uint32_t* position, std::int32_t mode);
 
 // The angle pair written for a ViewPerspective; -13 outside 1 to 8.
 std::int32_t RorientFromViewPerspective(std::int32_t viewPerspective, std::int32_t& lineProgression,

@@ -67,14 +67,14 @@ void ScanOrientedDescriptor(const std::uint8_t* d, std::size_t n, LOADINFO& info
 //   A0 81 len              document profile, skipped by its length
 //   A2 ... (at most five)  layout object descriptors; the fourth is scanned
 //   A3 ...                 content portion: a 256-byte window from its tag
-Status ReadOdaLayout(DUMMYDISPATCH& dispatch, Stream* fd, LOADINFO& info, std::int32_t* rasterType,
+Status ReadOdaLayout(DUMMYDISPATCH& dispatch, Stream* stream, LOADINFO& info, std::int32_t* rasterType,
                      const std::uint8_t first8[8]) {
   *rasterType = kRasterType2Bare;
   info.XResolution = kDefaultResolution;
   info.Flags |= kDefaultFlags;
   if (first8[1] != 0x81) return status::kNotThisFormat;
 
-  OdaStream in(*dispatch.pRedirects, fd);
+  OdaStream in(*dispatch.pRedirects, stream);
   in.SeekTo(std::int64_t{first8[2]} + 3);
 
   std::uint8_t work[kWorkBufferSize];

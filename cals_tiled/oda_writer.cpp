@@ -17,7 +17,7 @@ namespace Orbimatix::Kernel::Codecs {
 //   3t bytes                02 01 02 per tile
 // P1, the position after the first write, is where the save patches the
 // content portion's length from.
-Status WriteOdaLayoutPrefix(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position) {
+Status WriteOdaLayoutPrefix(Stream* stream, SAVEDISPATCH& save, std::uint32_t* position) {
   if (save.pRedirects == nullptr || save.pBitmap == nullptr) return status::kWrongDispatch;
   const BitmapHandle& bitmap = *save.pBitmap;
   const TileGeometry geometry = TileGeometryFor(bitmap.Width, bitmap.Height);
@@ -28,7 +28,7 @@ Status WriteOdaLayoutPrefix(Stream* fd, SAVEDISPATCH& save, std::uint32_t* posit
   for (std::size_t at : oda_field::kHeight) StoreBe32(&layout[at], static_cast<std::uint32_t>(bitmap.Height));
   layout[oda_field::kPelSpacing] = PelSpacingCode(bitmap.XResolution);
 
-  OdaStream out(*save.pRedirects, fd);
+  OdaStream out(*save.pRedirects, stream);
   if (!out.WriteExact(layout.data(), kOdaFirstPieceSize)) return status::kWriteFailed;
   if (position != nullptr) *position = static_cast<std::uint32_t>(out.Position());
 

@@ -12,12 +12,12 @@ namespace Orbimatix::Kernel::Codecs {
 // layout bytes filled in for the bitmap, then the tile-type list. Stores the
 // position after the first 299 bytes in *position when given. 1, -1, -5, or
 // -17 before writing for a bitmap without tiles or with more than 65535.
-Status WriteOdaLayoutPrefix(Stream* fd, SAVEDISPATCH& save, std::uint32_t* position);
+Status WriteOdaLayoutPrefix(Stream* stream, SAVEDISPATCH& save, std::uint32_t* position);
 
 // The save routine of host format 130: header, layout prefix, the fax
 // coder's tiles, then the tile headers and lengths patched in. The stream is
 // the caller's. 1, -1, -5, -17 (before writing: width or height below 1,
 // more than 65535 tiles), the header writer's or the coder's failure.
-Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd);
+Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* stream);
 
 }  // namespace Orbimatix::Kernel::Codecs

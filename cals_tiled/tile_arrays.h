@@ -15,9 +15,11 @@ namespace Orbimatix::Kernel::Codecs {
 // long as this object lives.
 class TileArrays {
  public:
-  // Makes `record` describe `tiles` tiles of 512 x 512 over arrays of their
-  // own. 1, or -1 when either array cannot be had (then neither is kept).
-  Status Allocate(std::uint32_t tiles, FAXTILEINFO& record) {
+  // Makes `record` describe the tiles of `geometry` (whose count the caller
+  // has checked against the format's limit) over arrays of their own. 1, or
+  // -1 when either array cannot be had (then neither is kept).
+  Status Allocate(const TileGeometry& geometry, FAXTILEINFO& record) {
+    const auto tiles = static_cast<std::uint32_t>(geometry.Tiles());
     record.uTiles = tiles;
     record.uWidth = kFaxTileSide;
     record.uHeight = kFaxTileSide;

@@ -115,7 +115,7 @@ Status ReadTileDirectory(OdaStream& in, FAXTILEINFO& tileInfo, std::uint64_t bas
 
 }  // namespace
 
-Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::int32_t rasterType) {
+Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* stream, std::int32_t rasterType) {
   if (rasterType != kRasterType2Header && rasterType != kRasterType2Bare) return status::kBadParameter;
   if (pDispatch.pRedirects == nullptr || pDispatch.pBitmap == nullptr) return status::kWrongDispatch;
   // A size below 1 (a text header may give 0 or -1) or more tiles than the
@@ -125,11 +125,9 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
 
   FAXTILEINFO tileInfo;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
-      allocated != status::kSuccess)
-    return allocated;
+  if (const Status allocated = arrays.Allocate(geometry, tileInfo); allocated != status::kSuccess) return allocated;
 
-  OdaStream in(*pDispatch.pRedirects, fd);
+  OdaStream in(*pDispatch.pRedirects, stream);
   std::uint8_t work[kWorkBufferSize];
   bool atFirstTile = false;
   if (rasterType == kRasterType2Header) {
@@ -157,7 +155,7 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd, std::i
   if (const Status s = ReadTileDirectory(in, tileInfo, info.Offset); s != status::kSuccess) return s;
 
   info.Format = formats::kFaxDecode;
-  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, fd, info, &tileInfo));
+  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, stream, info, &tileInfo));
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

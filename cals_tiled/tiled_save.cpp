@@ -45,7 +45,7 @@ std::array<std::uint8_t, kLongHeaderSize> LongHeader(std::uint8_t tag, std::uint
 //   P2-6  30 84 T (placeholder with T = 0, patched last)
 //   P2    per tile: 04 84 S(i) (patched into the coder's 6 free bytes), data
 //         zero bytes up to the end the readers need, if the tiles end sooner
-Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
+Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* stream) {
   if (pDispatch.pRedirects == nullptr || pDispatch.pBitmap == nullptr) return status::kWrongDispatch;
   BitmapHandle& bitmap = *pDispatch.pBitmap;
   // Refused before anything is written: no tiles, or more than the readers
@@ -54,15 +54,13 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   if (!Type2CanTile(geometry)) return status::kImageTooLargeForFormat;
 
   std::uint32_t p1 = 0;
-  if (const Status header = WriteCalsHeader(fd, pDispatch, &p1, kHeaderModeType2); header < 1) return header;
+  if (const Status header = WriteCalsHeader(stream, pDispatch, &p1, kHeaderModeType2); header < 1) return header;
 
   FAXTILEINFO tileInfo;
   TileArrays arrays;
-  if (const Status allocated = arrays.Allocate(static_cast<std::uint32_t>(geometry.Tiles()), tileInfo);
-      allocated != status::kSuccess)
-    return allocated;
+  if (const Status allocated = arrays.Allocate(geometry, tileInfo); allocated != status::kSuccess) return allocated;
 
-  OdaStream out(*pDispatch.pRedirects, fd);
+  OdaStream out(*pDispatch.pRedirects, stream);
   const auto placeholder = LongHeader(kTagSequence, 0);
   if (!out.WriteExact(placeholder.data(), kLongHeaderSize)) return status::kWriteFailed;
   const std::int64_t p2 = out.Position();
@@ -72,7 +70,7 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* fd) {
   {
     // Rows in stored order; the header's orientation record describes them.
     ViewPerspectiveScope upright(bitmap, 1);
-    coded = BridgeSaveTiledFax(FaxSaveFor(pDispatch, fd, bitmap, &tileInfo, nullptr, kTileHeaderRoom));
+    coded = BridgeSaveTiledFax(FaxSaveFor(pDispatch, stream, bitmap, &tileInfo, nullptr, kTileHeaderRoom));
   }
   if (coded < 1) return coded;
 

@@ -16,9 +16,9 @@ struct CodecFormat;
 // A save routine bound to one Codec: Invoke(pDispatch, stream) -> status.
 class CALSSAVEPROC {
  public:
-  using Routine = std::int32_t (Codec::*)(SAVEDISPATCH* pDispatch, Stream* fd);
+  using Routine = std::int32_t (Codec::*)(SAVEDISPATCH* pDispatch, Stream* stream);
   CALSSAVEPROC(Codec* target, Routine routine) : target_(target), routine_(routine) {}
-  std::int32_t Invoke(SAVEDISPATCH* pDispatch, Stream* fd) const { return (target_->*routine_)(pDispatch, fd); }
+  std::int32_t Invoke(SAVEDISPATCH* pDispatch, Stream* stream) const { return (target_->*routine_)(pDispatch, stream); }
 
  private:
   Codec* target_;
@@ -53,9 +53,9 @@ class Codec : public DefaultCodec {
   // The format table names the save routines.
   friend const CodecFormat* FindCodecFormat(std::int32_t id);
 
-  std::int32_t SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd);
-  std::int32_t SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd);
-  std::int32_t SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* fd);
+  std::int32_t SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* stream);
+  std::int32_t SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* stream);
+  std::int32_t SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* stream);
 };
 
 }  // namespace Orbimatix::Kernel::Codecs

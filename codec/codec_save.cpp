@@ -29,10 +29,12 @@ std::int32_t Codec::fltSave(Object* pDispatchObject) {
   return result;
 }
 
-std::int32_t Codec::SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* fd) {
-  return Codecs::SaveTiledCals(*pDispatch, fd);
+std::int32_t Codec::SaveTiledCals(SAVEDISPATCH* pDispatch, Stream* stream) {
+  return Codecs::SaveTiledCals(*pDispatch, stream);
 }
 
-std::int32_t Codec::SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* fd) { return Codecs::SaveBinaryG4(*pDispatch, fd); }
+std::int32_t Codec::SaveBinaryG4(SAVEDISPATCH* pDispatch, Stream* stream) {
+  return Codecs::SaveBinaryG4(*pDispatch, stream);
+}
 
 }  // namespace Orbimatix::Kernel::Codecs

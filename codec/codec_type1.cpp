@@ -10,21 +10,21 @@
 
 namespace Orbimatix::Kernel::Codecs {
 
-Status LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd) {
+Status LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* stream) {
   info.Format = formats::kFaxDecode;
   info.Offset = kCalsHeaderSize;
   if (pDispatch.pFileInfo != nullptr) pDispatch.pFileInfo->ViewPerspective = pDispatch.pBitmap->ViewPerspective;
-  const std::int32_t result = BridgeLoadRawFax(FaxLoadFor(pDispatch, fd, info));
+  const std::int32_t result = BridgeLoadRawFax(FaxLoadFor(pDispatch, stream, info));
   return result >= 1 ? status::kSuccess : result;
 }
 
-std::int32_t Codec::SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* fd) {
-  const Status header = WriteCalsHeader(fd, *pDispatch, nullptr, kHeaderModeType1);
+std::int32_t Codec::SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* stream) {
+  const Status header = WriteCalsHeader(stream, *pDispatch, nullptr, kHeaderModeType1);
   if (header < 1) return header;  // the bitmap has not been touched
   // With ViewPerspective 1 the coder takes the rows in stored order, which
   // the orientation record just written describes.
   ViewPerspectiveScope upright(*pDispatch->pBitmap, 1);
-  return BridgeSaveRawFax(FaxSaveFor(*pDispatch, fd, *pDispatch->pBitmap));
+  return BridgeSaveRawFax(FaxSaveFor(*pDispatch, stream, *pDispatch->pBitmap));
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -8,6 +8,6 @@ namespace Orbimatix::Kernel::Codecs {
 
 // `info` is what ReadCalsHeader filled; the coder reads from offset 2048
 // itself. Any coder result of 1 or more is success (1).
-Status LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* fd);
+Status LoadCalsType1(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* stream);
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -30,13 +30,13 @@ void DescribeCals(const LOADINFO& info, std::int32_t rasterType, FILEINFO& out) 
 }
 }  // namespace
 
-Status ProbeFormat(KernelCodecsRedirects& redirects, Stream* fd, ProbedFile& found) {
-  if (redirects.Read(fd, &found.binaryHeader, sizeof found.binaryHeader) != sizeof found.binaryHeader)
+Status ProbeFormat(KernelCodecsRedirects& redirects, Stream* stream, ProbedFile& found) {
+  if (redirects.Read(stream, &found.binaryHeader, sizeof found.binaryHeader) != sizeof found.binaryHeader)
     return status::kReadFailed;
   if (ValidateBinaryG4Header(found.binaryHeader) == status::kSuccess) {
     DescribeBinaryG4(found.binaryHeader, found.description);
   } else {
-    const Status read = ReadCalsHeader(redirects, fd, found.loadInfo, &found.rasterType);
+    const Status read = ReadCalsHeader(redirects, stream, found.loadInfo, &found.rasterType);
     if (read != status::kSuccess) return read;
     DescribeCals(found.loadInfo, found.rasterType, found.description);
   }

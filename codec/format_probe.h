@@ -29,6 +29,6 @@ struct ProbedFile {
 // ValidateBinaryG4Header; when it refuses them, ReadCalsHeader reads the
 // stream from offset 0. Returns 1, -7 for a short probe, or ReadCalsHeader's
 // failure; the stream is left where the reader that accepted it stopped.
-Status ProbeFormat(KernelCodecsRedirects& redirects, Stream* fd, ProbedFile& found);
+Status ProbeFormat(KernelCodecsRedirects& redirects, Stream* stream, ProbedFile& found);
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -12,18 +12,18 @@ const CodecFormat* FindCodecFormat(std::int32_t id) {
   // Inside the function, as Codec's friend: the save routines are its own.
   static constexpr CodecFormat kFormats[] = {
       {formats::kCalsType1, "CALS Raster",
-       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* fd) {
-         return LoadCalsType1(pDispatch, found.loadInfo, fd);
+       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* stream) {
+         return LoadCalsType1(pDispatch, found.loadInfo, stream);
        },
        &Codec::SaveCalsType1},
       {formats::kBinaryG4, "CCITT G4",
-       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* fd) {
-         return LoadBinaryG4(pDispatch, found.binaryHeader, fd);
+       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* stream) {
+         return LoadBinaryG4(pDispatch, found.binaryHeader, stream);
        },
        &Codec::SaveBinaryG4},
       {formats::kCalsType2, "CCITT G4,Tiled",
-       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* fd) {
-         return LoadTiledCals(pDispatch, found.loadInfo, fd, found.rasterType);
+       [](LOADDISPATCH& pDispatch, ProbedFile& found, Stream* stream) {
+         return LoadTiledCals(pDispatch, found.loadInfo, stream, found.rasterType);
        },
        &Codec::SaveTiledCals},
   };

@@ -13,7 +13,7 @@ struct CodecFormat {
   const char* compression;  // FILEINFO.Compression that identify reports
   // Loads what the probe found on the stream, which stands where the probe
   // left it.
-  Status (*load)(LOADDISPATCH& pDispatch, ProbedFile& found, Stream* fd);
+  Status (*load)(LOADDISPATCH& pDispatch, ProbedFile& found, Stream* stream);
   CALSSAVEPROC::Routine save;
 };
 

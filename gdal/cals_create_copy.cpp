@@ -1,4 +1,4 @@
-// CreateCalsCopy: source checks, the bitmap built from the band, one fltSave through the virtual file layer, then the file opened again.
+// CreateCalsCopy: source checks, the bitmap built from the band, one fltSave into a staged memory file, then the file written out and opened again.
 #include "gdal/cals_create_copy.h"
 
 #include <cpl_string.h>

@@ -21,9 +21,9 @@ using FILEREADCALLBACK = std::function<void(Object* pUserData, std::int32_t nLin
 using FILESAVECALLBACK = std::function<void(Object* pUserData, std::int32_t nLinesDone, std::int32_t nLinesTotal)>;
 using CREATEICONCALLBACK = std::function<void(Object* pIconData)>;
 
-// Byte and uint32 arrays passed by reference to the fax coder.
+// The byte array passed by reference to the fax coder (one negative
+// compression mark per tile).
 using ByteArray = std::vector<std::uint8_t>;
-using UInt32Array = std::vector<std::uint32_t>;
 
 // What identify reports about a file. Written only by the codec's identify.
 struct ORB_HOST_API FILEINFO {

@@ -1,8 +1,12 @@
-// The conversion pipeline: sources by content, pages laid out by the target's orientation rule, written by its row.
+// The conversion pipeline: sources by content, sizes checked and memory admitted, pages laid out by the target's rule, written.
 #include "tools/convert_job.h"
 
+#include <algorithm>
+
+#include "host/status.h"
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
+#include "tools/pixel_admission.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -32,6 +36,31 @@ auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step st
   }
 }
 
+// True when the target's rule turns lines stored in `view` upright.
+bool TurnsUpright(const FileKindRow& row, int view, const ConvertOptions& options) {
+  return view != 1 && (row.orientation == OrientationRule::Upright ||
+                       (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                       (row.orientation == OrientationRule::KeepStored && options.upright));
+}
+
+// Refuses, before any pixel is decoded, a source whose lines as the target
+// would hold them are larger than the target can state; gives the pixel
+// memory its conversion holds at most: the reader's, or the stored and the
+// turned bitmap at once.
+std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape, const ConvertOptions& options) {
+  const bool turned = TurnsUpright(row, shape.viewPerspective, options);
+  // ViewPerspectives 5 to 8 store columns: upright, width and height swap.
+  const bool swaps = turned && shape.viewPerspective >= 5;
+  const std::int64_t w = swaps ? shape.height : shape.width, h = swaps ? shape.width : shape.height;
+  if (w > row.maxWidth || h > row.maxHeight)
+    throw ToolError(std::to_string(w) + " x " + std::to_string(h) + " pixels is more than " + std::string(row.title) +
+                        " can state (" + std::to_string(row.maxWidth) + " x " + std::to_string(row.maxHeight) + ")",
+                    Orbimatix::Kernel::status::kImageTooLargeForFormat);
+  const std::uint64_t bitmap = static_cast<std::uint64_t>(BitmapHandle::RowBytes(shape.width, 1)) *
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(shape.height, 0));
+  return std::max(shape.readingBytes, turned ? 2 * bitmap : bitmap);
+}
+
 // Lays out one page and adds it; the notes of its reading and writing go to `notes`.
 void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
                std::vector<std::string>& notes) {
@@ -39,17 +68,13 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   BitmapHandle bitmap = std::move(image.bitmap);
   if (options.dpi) {
     bitmap.XResolution = bitmap.YResolution = *options.dpi;
-  } else if (row.hostFormat != 0 && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
-    // The codec's formats always state a resolution; the tool's own kinds
-    // simply record none.
+  } else if (row.statesResolution && (bitmap.XResolution <= 0 || bitmap.YResolution <= 0)) {
     bitmap.XResolution = bitmap.YResolution = kAssumedDpi;
     notes.push_back("note: the source states no resolution; " + std::to_string(kAssumedDpi) + " dpi written");
   }
   int view = image.viewPerspective;
   int tiffOrientation = 1;
-  const bool turn = view != 1 && (row.orientation == OrientationRule::Upright ||
-                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
-                                  (row.orientation == OrientationRule::KeepStored && options.upright));
+  const bool turn = TurnsUpright(row, view, options);
   if (turn) {
     bitmap = UprightFromView(std::move(bitmap), view);
     view = 1;
@@ -70,6 +95,17 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
                                       const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
+
+  // Every source's size is checked against the target, and the pixel memory
+  // of all of them (single pages are read whole up front) admitted, before
+  // any is decoded.
+  std::uint64_t pixelNeed = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    pixelNeed += ForInput(inputs, i, [&] {
+      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4};
+      return CheckedPixelNeed(row, ReaderFor(inputs[i]).probe(request), options);
+    });
+  const PixelAdmission admitted(pixelNeed);
 
   // Every source is opened and counted before the output is created.
   std::vector<std::unique_ptr<PageSource>> sources;

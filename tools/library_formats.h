@@ -12,9 +12,11 @@ namespace cals_tool {
 // start-up when linked to it, whether it reads or writes any of their
 // kinds or not. So they are linked to this module only, which the program
 // loads from beside the kernel library (where the codec modules lie) when
-// a PNG or TIFF is read or a TIFF or PDF written. The module's code binds
+// a PNG or TIFF is probed or read or a TIFF or PDF written. The module's code binds
 // to the program's own for everything else.
 struct LibraryFormats {
+  SourceShape (*probePng)(const ReadRequest& request);
+  SourceShape (*probeTiff)(const ReadRequest& request);
   std::unique_ptr<PageSource> (*readPng)(const ReadRequest& request);
   std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request);
   std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request);
@@ -26,6 +28,8 @@ struct LibraryFormats {
 const LibraryFormats& LoadLibraryFormats();
 
 // The module's implementations, which its table holds.
+SourceShape ProbePngThroughLibspng(const ReadRequest& request);
+SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request);

@@ -1,17 +1,46 @@
-// The formats module's readers: PNG through libspng, TIFF page by page through libtiff (G4 strips through the codec).
+// The formats module's readers: PNG through libspng, TIFF page by page through libtiff (G4 strips through the codec), and their probes.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "tools/file_bytes.h"
 #include "tools/library_formats.h"
 #include "tools/png_io.h"
 #include "tools/source_readers.h"
 #include "tools/tiff_io.h"
 
 namespace cals_tool {
+namespace {
+
+SourceShape TiffPageShape(const TiffHeader& h) {
+  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
+  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
+  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
+  // Stored and turned at once, or the page and one of its G4 strips.
+  if (h.bilevel) shape.readingBytes *= 2;
+  return shape;
+}
+
+}  // namespace
 
 std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
+  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold)));
+}
+
+SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
+  const PngHeader h = ReadPngHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
+}
+
+SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request) {
+  TiffPages pages(request.path);
+  SourceShape largest;
+  for (std::size_t p = 0; p < pages.Count(); ++p) {
+    const SourceShape page = TiffPageShape(pages.Header(p));
+    largest.width = std::max(largest.width, page.width);
+    largest.height = std::max(largest.height, page.height);
+    largest.readingBytes = std::max(largest.readingBytes, page.readingBytes);
+  }
+  return largest;
 }
 
 namespace {
@@ -23,10 +52,8 @@ class TiffSource final : public PageSource {
         keepStoredG4_(request.keepStoredG4) {}
   std::size_t Count() const override { return pages_.Count(); }
   SourceImage Read(std::size_t index) override {
-    ConvertOptions options;
-    options.threshold = threshold_;
     std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options);
+    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr));
     src.storedG4 = std::move(g4);
     return src;
   }

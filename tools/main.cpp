@@ -30,8 +30,13 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
     if (!r.note.empty()) std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.note, std::nullopt).c_str());
     if (!r.ok) {
       std::fprintf(stderr, "%s\n", FormatFailure(r.file, r.error, r.status).c_str());
-    } else if (!cl.json) {
-      std::fputs(InfoText(r).c_str(), stdout);
+      continue;
+    }
+    if (!cl.json) std::fputs(InfoText(r).c_str(), stdout);
+    if (!r.SizeValid()) {
+      allOk = false;
+      const std::string size = std::to_string(r.info.Width) + " x " + std::to_string(r.info.Height);
+      std::fprintf(stderr, "%s\n", FormatFailure(r.file, "the header states no valid size (" + size + ")", std::nullopt).c_str());
     }
   }
   return allOk ? 0 : 1;

@@ -2,16 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "tools/gray_image.h"
 
 namespace cals_tool {
 
-// 1-bit gray PNGs become bitmaps directly; every other kind is reduced to
-// gray (alpha composed over white) and settled by SettleGray.
-DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes);
+struct PngHeader {
+  std::int64_t width = 0, height = 0;
+  bool interlaced = false;
+  bool oneBitRows = false;  // 1-bit gray, not interlaced: rows go straight into the bitmap
+  std::string kind;         // "8-bit RGB PNG", for messages
+};
+
+// The signature and IHDR alone.
+PngHeader ReadPngHeader(const std::string& path);
+
+// Read from the file as decoding goes, never whole. 1-bit gray rows go
+// straight into the bitmap; every other kind is reduced to gray (alpha
+// composed over white) and made 1-bit by `threshold` row by row (GrayToBits),
+// except that an interlaced one is first decoded whole into a 32-bit bitmap.
+DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
 
 // A 1-bit grayscale PNG with pHYs when the bitmap has a resolution, its
 // scanlines unfiltered (filter type None measured smallest with zlib on

@@ -59,4 +59,12 @@ class SinglePage final : public PageSource {
   SourceImage image_;
 };
 
+// What a source states before any pixel is decoded: enough to refuse it for
+// a target, and to reserve the pixel memory its reading takes.
+struct SourceShape {
+  std::int64_t width = 0, height = 0;  // of the lines as the reader delivers them
+  int viewPerspective = 1;             // of those lines
+  std::uint64_t readingBytes = 0;      // pixel memory the reader holds at its peak, the delivered bitmap included
+};
+
 }  // namespace cals_tool

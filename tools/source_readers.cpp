@@ -1,6 +1,7 @@
 // Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
 #include "tools/source_readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -29,11 +30,19 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
-SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
+SourceImage Settled(DecodedImage decoded) {
   SourceImage src;
-  src.bitmap = TakeBilevel(decoded, options.threshold);
+  src.bitmap = std::move(decoded.bitmap);
+  src.bitmap.XResolution = decoded.xDpi;
+  src.bitmap.YResolution = decoded.yDpi;
+  src.bitmap.ViewPerspective = 1;
   src.viewPerspective = 1;
   return src;
+}
+
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits) {
+  return static_cast<std::uint64_t>(Orbimatix::Kernel::BitmapHandle::RowBytes(width, bits)) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
@@ -74,14 +83,30 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
 }
 
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
-  std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
-  if (IsGzip(bytes)) bytes = Gunzip(bytes);
-  if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold)));
+}
+
+SourceShape ProbeThroughCodec(const ReadRequest& request) {
+  const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  const FILEINFO& info = found.info;
+  if (info.Width < 1 || info.Height < 1)
+    throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
+                    std::to_string(info.Height) + ")");
+  return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height)};
+}
+
+SourceShape ProbePnmSource(const ReadRequest& request) {
+  const PnmHeader h = ReadPnmHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
 }
 
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
+SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats().probePng(request); }
+SourceShape ProbeTiffSource(const ReadRequest& request) { return LoadLibraryFormats().probeTiff(request); }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

@@ -2,10 +2,13 @@
 // against libtiff's Group 4 coder (in-memory TIFFs), MuPDF's fax filters
 // (in process) and Ghostscript's (one gs run per page, fax_filters.ps), all
 // single-threaded. The in-process coders run in interleaved rounds, so that
-// a slow spell of the machine hits all of them; each figure is a median.
+// a slow spell of the machine hits all of them; each figure is a median of
+// the thread's CPU time (the machine is shared: time spent preempted does
+// not count, as in gs's usertime).
 // The last two lines give the smallest ratios over the pages.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -33,11 +36,17 @@ constexpr const char* kCoderNames[kCoders] = {"ours", "libtiff", "mupdf", "gs"};
 enum Direction { kDecode, kEncode, kDirections };
 constexpr const char* kDirectionNames[kDirections] = {"decode", "encode"};
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename F>
 double Seconds(F&& f) {
-  const auto t0 = Clock::now();
+  const double t0 = ThreadSeconds();
   f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return ThreadSeconds() - t0;
 }
 
 double Median(std::vector<double> v) {

@@ -165,7 +165,9 @@ struct LineDecoder {
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
         const BitReader before = r;
         r.Skip(tables::kModeLengths[index]);
-        const std::int64_t a1 = std::int64_t{ref[ib]} + tables::ModeDelta(m);
+        // A pass code: offset 0 from b2, and no element (see decode_tables.h).
+        const std::size_t pass = tables::ModeFirstIsPass(m);
+        const std::int64_t a1 = std::int64_t{ref[ib + pass]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           // The line or the data ends with the first code of a pair.
           r = before;
@@ -173,7 +175,9 @@ struct LineDecoder {
           if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        cur[n++] = static_cast<std::uint32_t>(a1);
+        cur[n] = static_cast<std::uint32_t>(a1);
+        n += pass ^ 1;
+        ib += pass;
         NextB1(ref, a1, ib);
         // The second code of a pair, worked out whether there is one or not
         // (then its offset is 0, and the result is dropped): choosing the
@@ -181,32 +185,27 @@ struct LineDecoder {
         // follows the data. Its element goes into cur in either case; an
         // element that is dropped is written over by the next.
         const bool pair = tables::ModeIsPair(m);
-        const std::int64_t a2 = std::int64_t{ref[ib]} + tables::ModeSecondDelta(m);
+        const std::size_t pass2 = tables::ModeSecondIsPass(m);
+        const std::int64_t a2 = std::int64_t{ref[ib + pass2]} + tables::ModeSecondDelta(m);
         // a1 < a2 < width as one unsigned compare, and one branch for a pair
         // whose second element is out of place: a branch on `pair` first
         // would follow the data.
         const bool inPlace = static_cast<std::uint64_t>(a2 - a1 - 1) < static_cast<std::uint64_t>(width - a1 - 1);
-        if (pair && !inPlace) [[unlikely]] {
+        if (static_cast<unsigned>(pair) > static_cast<unsigned>(inPlace)) [[unlikely]] {
           if (a2 == width) return EndLine(cur, n, count);
           return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         cur[n] = static_cast<std::uint32_t>(a2);
-        n += pair;
+        n += pair & (pass2 ^ 1);
         // Without a second code, a2 is b1, which may be the width; below
         // the width, the search for the next b1 stays within the sentinels.
-        std::size_t ib2 = ib;
+        std::size_t ib2 = ib + pass2;
         NextB1(ref, a2 < width ? a2 : width - 1, ib2);
         ib = pair ? ib2 : ib;
         a0 = pair ? a2 : a1;
         continue;
       }
       switch (tables::ModeKindOf(m)) {
-        case tables::kModePass:
-          r.Skip(tables::ModeLength(m));
-          a0 = ref[ib + 1];
-          if (a0 >= width) return EndLine(cur, n, count);
-          ib += 2;
-          break;
         case tables::kModeHorizontal: {
           r.Skip(tables::ModeLength(m));
           const std::size_t black = n & 1;  // the colour of a0

@@ -11,14 +11,18 @@ namespace g4::tables {
 
 // ---- Mode codes: one lookup of the next 10 bits gives the first mode code
 // (the longest has 7 bits; eight 1 bits are eight V0 codes, which the
-// decoder takes together) and, when that is a vertical code followed within
-// the 10 bits by another vertical code, the second one too: the pairs of
-// short vertical codes that make up most of a text page then cost one
+// decoder takes together) and, when that is a vertical or pass code
+// followed within the 10 bits by another one, the second one too: the pairs
+// of short vertical codes that make up most of a text page then cost one
 // lookup, one step of the bit buffer.
+//
+// A pass code is decoded as a vertical code with offset 0 from b2 rather
+// than b1 that puts no changing element on the line: a0 lands on b2 either
+// way, and b1 moves on the same. So both take one path, and the decoder
+// needs no branch on which of them comes next.
 
 enum ModeKind : std::uint8_t {
-  kModeVertical,    // a1 = b1 + delta, perhaps a second vertical code after it
-  kModePass,        // a0 = b2
+  kModeVertical,    // a vertical or pass code, perhaps a second one after it
   kModeHorizontal,  // two runs follow
   kModeV0s,         // 11111111: eight V0 codes or more
   kModeExtension,   // 0000001: uncompressed mode or another extension
@@ -26,52 +30,58 @@ enum ModeKind : std::uint8_t {
 };
 
 // An entry (32 bits): bits 0-7 the length of the code or of the pair, 8-11
-// the kind, 12 set for a pair, 13-15 the length of the first code, 16-23
-// and 24-31 the vertical offsets a1 - b1 of the first and second codes (two's
-// complement; 0 for no second code). One word, so that no struct goes
-// through the stack; the length in the low byte, so that shifting the bit
-// buffer by it needs no extraction.
+// the kind, 12 set for a pair, 13-15 the length of the first code, 16-19
+// and 24-27 the vertical offsets a1 - b1 of the first and second codes
+// (4-bit two's complement; 0 for a pass code and for no second code), bits
+// 20 and 28 set when the first or second code is a pass code. One word, so
+// that no struct goes through the stack; the length in the low byte, so
+// that shifting the bit buffer by it needs no extraction.
 using Mode = std::uint32_t;
 constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
 constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xF; }
 constexpr bool ModeIsPair(Mode m) { return (m >> 12) & 1; }
 constexpr std::uint32_t ModeFirstLength(Mode m) { return (m >> 13) & 7; }
-constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int8_t>(m >> 16); }
-constexpr std::int32_t ModeSecondDelta(Mode m) { return static_cast<std::int8_t>(m >> 24); }
+constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int32_t>(m << 12) >> 28; }
+constexpr std::int32_t ModeSecondDelta(Mode m) { return static_cast<std::int32_t>(m << 4) >> 28; }
+constexpr std::uint32_t ModeFirstIsPass(Mode m) { return (m >> 20) & 1; }
+constexpr std::uint32_t ModeSecondIsPass(Mode m) { return (m >> 28) & 1; }
 
 inline constexpr int kModeBits = 10;
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
-  // The first code of the next 8 bits: kind, length, offset.
+  // The first code of the next 8 bits: kind, length, offset, pass.
   struct One {
     ModeKind kind;
     unsigned len;
     int delta;
+    bool pass;
   };
   std::array<One, 256> one{};
-  auto put = [&](codes::Code c, ModeKind kind, int delta) {
+  auto put = [&](codes::Code c, ModeKind kind, int delta, bool pass) {
     const int shift = 8 - c.len;
-    for (int i = 0; i < (1 << shift); ++i) one[(c.bits << shift) | i] = One{kind, c.len, delta};
+    for (int i = 0; i < (1 << shift); ++i) one[(c.bits << shift) | i] = One{kind, c.len, delta, pass};
   };
-  for (int d = -3; d <= 3; ++d) put(codes::kVertical[d + 3], kModeVertical, d);
-  put(codes::kPass, kModePass, 0);
-  put(codes::kHorizontal, kModeHorizontal, 0);
-  put(codes::kExtension, kModeExtension, 0);
-  put(codes::Code{0, 7}, kModeZeros, 0);
-  one[0xFF] = One{kModeV0s, 8, 0};
+  for (int d = -3; d <= 3; ++d) put(codes::kVertical[d + 3], kModeVertical, d, false);
+  put(codes::kPass, kModeVertical, 0, true);
+  put(codes::kHorizontal, kModeHorizontal, 0, false);
+  put(codes::kExtension, kModeExtension, 0, false);
+  put(codes::Code{0, 7}, kModeZeros, 0, false);
+  one[0xFF] = One{kModeV0s, 8, 0, false};
 
+  // The offset and pass flag of a code as the 5 bits at 16 or 24.
+  auto step = [](const One& o) { return (static_cast<std::uint32_t>(o.delta) & 0xF) | (o.pass ? 0x10u : 0u); };
   std::array<Mode, 1 << kModeBits> t{};
   constexpr unsigned kMask = (1u << kModeBits) - 1;
   for (unsigned i = 0; i < t.size(); ++i) {
     const One a = one[i >> (kModeBits - 8)];
-    Mode m = a.len | (std::uint32_t{a.kind} << 8) | (a.len << 13) | ((static_cast<std::uint32_t>(a.delta) & 0xFF) << 16);
+    Mode m = a.len | (std::uint32_t{a.kind} << 8) | (a.len << 13) | (step(a) << 16);
     if (a.kind == kModeVertical) {
       // The bits after the first code, zeros past the window: a second code
       // counts only when all its bits are inside.
       const One b = one[((i << a.len) & kMask) >> (kModeBits - 8)];
       if (b.kind == kModeVertical && a.len + b.len <= kModeBits)
-        m = (a.len + b.len) | (std::uint32_t{kModeVertical} << 8) | (1u << 12) | (a.len << 13) |
-            ((static_cast<std::uint32_t>(a.delta) & 0xFF) << 16) | ((static_cast<std::uint32_t>(b.delta) & 0xFF) << 24);
+        m = (a.len + b.len) | (std::uint32_t{kModeVertical} << 8) | (1u << 12) | (a.len << 13) | (step(a) << 16) |
+            (step(b) << 24);
     }
     t[i] = m;
   }

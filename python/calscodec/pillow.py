@@ -5,9 +5,9 @@ the orientation as EXIF Orientation (info["exif"]), as Pillow gives TIFFs:
 PIL.ImageOps.exif_transpose() turns them upright. A text header's records
 are in info under their keys ("srcdocid", ..., "notes").
 
-Saving takes mode "1" only; any other mode is refused with a ValueError
-(convert("1") first), and the image is written as ViewPerspective 1 unless
-view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
+Saving takes mode "1" only; any other mode is refused with an OSError, as
+Pillow's XBM writer refuses it (convert("1") first). The image is written
+as ViewPerspective 1 unless view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
 used), view_perspective=, records={key: value} as calscodec.save takes them.
 """
 
@@ -80,12 +80,12 @@ class CalsDecoder(ImageFile.PyDecoder):
 def _saver(format_name):
     def save(im, fp, filename):
         if im.mode != "1":
-            raise ValueError(f"cannot write mode {im.mode} as {SAVE_IDS[format_name]}; convert the image to mode 1 first")
+            raise OSError(f"cannot write mode {im.mode} as {SAVE_IDS[format_name]}; convert the image to mode 1 first")
         dpi = im.encoderinfo.get("dpi", 200)
         if isinstance(dpi, (tuple, list)):
             dpi = dpi[0]
-        if isinstance(dpi, float) and dpi.is_integer():
-            dpi = int(dpi)
+        if isinstance(dpi, float):  # Pillow gives TIFF resolutions as floats (299.9999...)
+            dpi = round(dpi)
         view_perspective = im.encoderinfo.get("view_perspective", 1)
         width, height = im.size
         packed = np.frombuffer(im.tobytes("raw", "1;I"), dtype=np.uint8).reshape(height, (width + 7) // 8)

@@ -81,6 +81,45 @@ TEST_P(DamagedStream, ReportsFaultAndKeepsEarlierLines) {
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedStream, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PassLine {
+  const char* name;
+  const char* bits;     // line 2 of a 16-pixel-wide image under line 1 of kDamaged
+  Error error;
+  std::uint8_t row[2];  // line 2's pixels, when it decodes
+};
+
+// Pass codes (0001) alone and as either code of a pair read in one lookup
+// (V0 1, VL1 010, VR1 011): a0 moves to b2 and no changing element is put;
+// a pass to the end of the line ends it.
+const PassLine kPassLines[] = {
+    {"TwoPassesToTheEnd", "0001 0001", Error::None, {0x00, 0x00}},
+    {"V0ThenPassToTheEnd", "1 0001", Error::None, {0x0F, 0xFF}},
+    {"PassThenV0ToTheEnd", "0001 1", Error::None, {0x00, 0x00}},
+    {"PassThenVL1", "0001 010 1", Error::None, {0x00, 0x01}},
+    {"PassThenPastLineEnd", "0001 011", Error::RunPastLineEnd, {}},
+};
+
+class PassCode : public ::testing::TestWithParam<PassLine> {};
+
+TEST_P(PassCode, MovesA0ToB2) {
+  const PassLine p = GetParam();
+  const auto data = FromBits(std::string("001 1011 11 1  ") + p.bits);
+  std::vector<std::uint8_t> out(4, kGuard);
+  const DecodeResult r = Decode(data.data(), data.size(), 16, 2, out.data(), 2, 16);
+  EXPECT_EQ(r.error, p.error);
+  if (p.error != Error::None) {
+    EXPECT_EQ(r.lines, 1u);
+    EXPECT_EQ(out[2], kGuard);
+    return;
+  }
+  ASSERT_EQ(r.lines, 2u);
+  EXPECT_EQ(out[2], p.row[0]);
+  EXPECT_EQ(out[3], p.row[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PassCode, ::testing::ValuesIn(kPassLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every cut of a valid stream: the lines before the cut decode right, and
 // the cut shows as Truncated unless all lines were complete before it.
 TEST(BadData, EveryTruncationOfAStream) {

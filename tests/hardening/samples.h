@@ -52,8 +52,8 @@ inline Sample MakeSample(Form form, std::int32_t width, std::int32_t height, std
   cals_fuzz::BitmapHandle bitmap = cals_fuzz::PatternBitmap(width, height, seed);
   const cals_fuzz::Saved saved = cals_fuzz::SaveToBytes(codec, bitmap, FormatOf(form));
   if (saved.status != 1)
-    return {{}, "format " + std::to_string(FormatOf(form)) + " cannot be saved yet (save returned " +
-                    std::to_string(saved.status) + "; -28: format not built, -357: no fax coder)"};
+    return {{}, "format " + std::to_string(FormatOf(form)) + " cannot be saved (save returned " +
+                    std::to_string(saved.status) + "; -357: no fax coder)"};
   switch (form) {
     case Form::Type2Bare: return {cals_fuzz::BareForm(saved.bytes), {}};
     case Form::Type2VariantB: return {cals_fuzz::VariantB(saved.bytes), {}};

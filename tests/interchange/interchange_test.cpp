@@ -114,16 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Our tiled formats have no outside reader: they must come back through
-// cals alone. A format not yet in the build answers -28 and is skipped.
+// cals alone.
 TEST_F(Interchange, OurTiledFormatsRoundTrip) {
   for (const char* ext : {".ct2", ".g4t"}) {
     SCOPED_TRACE(ext);
     const std::string tiled = Path(std::string("ours") + ext);
     const ProcessResult r = RunProgram({CALS_PROGRAM, "convert", Path("ours.cal"), tiled});
-    if (r.err.find("(status -28)") != std::string::npos) {
-      std::fprintf(stderr, "SKIPPED: %s is not supported by this build yet\n", ext);
-      continue;
-    }
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectSamePixels(tiled);
   }

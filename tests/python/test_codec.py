@@ -169,6 +169,9 @@ ERRORS = [
     ("view perspective 9", _save(view_perspective=9), ValueError, "view_perspective", None),
     ("target without write", _save(dst=object()), TypeError, "writable", None),
     ("width past CALS", _save(np.ones((1, 100000), bool)), calscodec.Error, "", -17),
+    # A strided view: 2**31 columns of one row cost no memory.
+    ("width past any bitmap", _save(np.lib.stride_tricks.as_strided(np.ones(1, bool), (1, 2**31), (0, 0))),
+     ValueError, "larger than any bitmap", None),
     ("source an int", lambda tmp: calscodec.load(3), TypeError, "path or a binary file", None),
     ("text-mode source", lambda tmp: calscodec.info(io.StringIO("srcdocid: x")), TypeError, "binary", None),
     ("missing file", lambda tmp: calscodec.load(tmp / "missing.cal"), calscodec.Error, "missing.cal", -10),

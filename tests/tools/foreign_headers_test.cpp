@@ -183,6 +183,7 @@ TEST_F(ForeignHeaders, ResolutionsUnknownAndUnstated) {
       {none, "none.ct2", ": note: the source states no resolution; 200 dpi written\n", "200 x 200 dpi (rdensty 0200)"},
       {none, "none.g4t", ": note: the source states no resolution; 200 dpi written\n", "200 x 200 dpi"},
       {none, "none.png", "", nullptr},
+      {none, "none.pdf", ": note: the source states no resolution; 200 dpi written\n", nullptr},
       {dpi96, "dpi96-out.cal", ": note: 96 dpi written as 200 dpi, the nearest CALS Type 1 states\n",
        "200 x 200 dpi (rdensty 0200)"},
       {dpi96, "dpi96-out.g4t", "", "96 x 96 dpi"},
