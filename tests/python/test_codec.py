@@ -53,6 +53,16 @@ def test_round_trip(tmp_path, page, fmt, host_id, compression, kind, height, wid
         assert not [p for p in tmp_path.iterdir() if p != sink.path], "a save left other files behind"
 
 
+def test_views_save_as_their_pixels(page):
+    # Strided, transposed and Fortran-ordered arrays are saved as they read.
+    base = page(120, 200)
+    for view in (base[::2, ::3], base.T, np.asfortranarray(base), base[:, 5:]):
+        coded = io.BytesIO()
+        calscodec.save(coded, view, "cals2")
+        coded.seek(0)
+        assert np.array_equal(calscodec.load(coded), view)
+
+
 def test_file_objects_are_read_from_their_position(tmp_path, page):
     pixels = page(40, 64)
     coded = io.BytesIO()
