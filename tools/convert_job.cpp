@@ -32,6 +32,7 @@ auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step st
   try {
     return step();
   } catch (const ToolError& e) {
+    if (inputs.size() == 1) throw;  // as it is, of its own type
     throw Named(inputs, index, e);
   }
 }
@@ -91,7 +92,7 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
 
 }  // namespace
 
-std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
@@ -135,16 +136,25 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
 
   PendingOutput out(output);
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
-  std::vector<std::string> notes;
+  ConversionResult result;
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {
+      SourceImage image = sources[ref.source]->Read(ref.page);
+      if (result.pages++ == 0) {
+        result.format = image.format;
+        result.width = image.bitmap.Width;
+        result.height = image.bitmap.Height;
+        result.dpi = image.bitmap.XResolution;
+        result.viewPerspective = image.viewPerspective;
+      }
       std::vector<std::string> pageNotes;
-      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
-      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+      WritePage(*writer, row, std::move(image), options, pageNotes);
+      for (std::string& note : pageNotes)
+        result.notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
     });
   writer->Finish();
   out.Commit();
-  return notes;
+  return result;
 }
 
 }  // namespace cals_tool

@@ -23,7 +23,7 @@ SourceShape TiffPageShape(const TiffHeader& h) {
 }  // namespace
 
 std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold)));
+  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold), FileKind::Png));
 }
 
 SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
@@ -53,7 +53,7 @@ class TiffSource final : public PageSource {
   std::size_t Count() const override { return pages_.Count(); }
   SourceImage Read(std::size_t index) override {
     std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr));
+    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr), FileKind::Tiff);
     src.storedG4 = std::move(g4);
     return src;
   }

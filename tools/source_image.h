@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "cals/cals_header_records.h"
@@ -28,6 +29,7 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
+  std::string format;  // what the file is, as identify or the reader's kind names it ("CALS Type 1", "TIFF")
   // The source's G4 coding of `bitmap`'s rows, kept when the reader was
   // asked for it and the codec decoded all of it into `bitmap`: a CALS
   // Type 1 file's data as it holds it (from offset 2048), or the one strip

@@ -30,8 +30,9 @@ bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
 
 }  // namespace
 
-SourceImage Settled(DecodedImage decoded) {
+SourceImage Settled(DecodedImage decoded, FileKind kind) {
   SourceImage src;
+  src.format = RowOf(kind).title;
   src.bitmap = std::move(decoded.bitmap);
   src.bitmap.XResolution = decoded.xDpi;
   src.bitmap.YResolution = decoded.yDpi;
@@ -48,7 +49,7 @@ std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   KernelCodecsRedirects& redirects = found.redirects;
   FILEINFO info = found.info;
@@ -75,6 +76,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
@@ -83,13 +85,13 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
 }
 
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold)));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold), FileKind::Pbm));
 }
 
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
   const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   const FILEINFO& info = found.info;
   if (info.Width < 1 || info.Height < 1)

@@ -26,9 +26,9 @@ SourceShape ProbePnmSource(const ReadRequest& request);
 SourceShape ProbePngSource(const ReadRequest& request);
 SourceShape ProbeTiffSource(const ReadRequest& request);
 
-// A decoded upright image as a source page: its resolution on the bitmap,
-// ViewPerspective 1.
-SourceImage Settled(DecodedImage decoded);
+// A decoded upright image of `kind` as a source page: its resolution on the
+// bitmap, ViewPerspective 1.
+SourceImage Settled(DecodedImage decoded, FileKind kind);
 // Bytes of a bitmap of width x height at `bits` per pixel (rows padded as
 // the host pads them).
 std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1);
