@@ -54,12 +54,23 @@ class CodecTarget final : public PageWriter {
   OpenRequest request_;
 };
 
-// PBM and PNG: one image straight to the descriptor.
-template <void (*Write)(int fd, const BitmapHandle& bitmap, const std::string& path)>
+// PBM and PNG: one image straight to the descriptor. A resolution above
+// what the file can state is left out, with a note, rather than failing
+// the page.
+template <void (*Write)(int fd, const BitmapHandle& bitmap, const std::string& path), std::int32_t LargestDpi>
 class OneImageTarget final : public PageWriter {
  public:
   explicit OneImageTarget(const OpenRequest& request) : request_(request) {}
-  void Add(LaidOutPage& page) override { Write(request_.out.Descriptor(), page.bitmap, request_.path); }
+  void Add(LaidOutPage& page) override {
+    BitmapHandle& b = page.bitmap;
+    if (b.XResolution > LargestDpi || b.YResolution > LargestDpi) {
+      page.notes.push_back("note: " + std::to_string(b.XResolution) + " x " + std::to_string(b.YResolution) +
+                           " dpi is more than " + std::string(request_.kind.title) + " can state (" +
+                           std::to_string(LargestDpi) + " dpi); the resolution is left out");
+      b.XResolution = b.YResolution = 0;
+    }
+    Write(request_.out.Descriptor(), b, request_.path);
+  }
 
  private:
   OpenRequest request_;
@@ -71,10 +82,10 @@ std::unique_ptr<PageWriter> OpenCodecTarget(const OpenRequest& request) {
   return std::make_unique<CodecTarget>(request);
 }
 std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request) {
-  return std::make_unique<OneImageTarget<WritePbm>>(request);
+  return std::make_unique<OneImageTarget<WritePbm, INT32_MAX>>(request);
 }
 std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request) {
-  return std::make_unique<OneImageTarget<WritePng>>(request);
+  return std::make_unique<OneImageTarget<WritePng, kPngLargestDpi>>(request);
 }
 std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request) { return LoadLibraryFormats().openTiff(request); }
 std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request) { return LoadLibraryFormats().openPdf(request); }
