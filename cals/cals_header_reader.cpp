@@ -80,24 +80,10 @@ std::int32_t RelativeLineProgression(std::int32_t lineProgression, std::int32_t 
 }  // namespace
 
 void SetOrientationFlag(std::int32_t lineProgression, std::int32_t pelPath, std::uint32_t& flags) {
-  using namespace orientation;
-  lineProgression = RelativeLineProgression(lineProgression, pelPath);
-  if (lineProgression == 270) {
-    switch (pelPath) {
-      case 0: flags |= k000_270; break;
-      case 90: flags |= k090_270; break;
-      case 180: flags |= k180_270; break;
-      case 270: flags |= k270_270; break;
-      default: break;
-    }
-  } else {
-    switch (pelPath) {
-      case 90: flags |= k090_090; break;
-      case 180: flags |= k180_090; break;
-      case 270: flags |= k270_090; break;
-      default: break;  // 000,090 has no bit of its own
-    }
-  }
+  // Any line progression but 270 is taken as 90.
+  const std::int32_t line = RelativeLineProgression(lineProgression, pelPath) == 270 ? 270 : 90;
+  for (const StoredOrientation& o : kStoredOrientations)
+    if (o.pelPath == pelPath && o.lineProgression == line) flags |= o.flag;
 }
 
 Status ReadCalsHeader(KernelCodecsRedirects& redirects, Stream* stream, LOADINFO& info, std::int32_t* rasterType) {

@@ -48,9 +48,13 @@ std::string ReadBilevel(GDALRasterBand& band, const std::array<Pel, 256>& meanin
       for (int x = 0; x < width; ++x) {
         const Pel pel = meaning[in[x]];
         if (pel == Pel::Neither)
-          return CPLSPrintf("pixel (%d, %d) has the value %d, which is neither black nor white: the source must be "
-                            "one band of bilevel pixels",
-                            x, y0 + row, in[x]);
+          return std::string(CPLSPrintf("pixel (%d, %d) has the value %d, which is neither black nor white: the "
+                                        "source must be one band of bilevel pixels",
+                                        x, y0 + row, in[x])) +
+                 (band.GetColorTable() != nullptr
+                      ? ""
+                      : " (a band without a colour table is gray, 0 black and its maximum white; a colour table "
+                        "(white, black) makes 1 black)");
         if (pel == Pel::Black) out[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
       }
     }

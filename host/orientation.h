@@ -1,6 +1,7 @@
 // Orientation bits of LOADINFO.Flags and the ViewPerspective each stands for.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace Orbimatix::Kernel {
@@ -17,27 +18,41 @@ inline constexpr std::uint32_t k180_090 = 0x200;
 inline constexpr std::uint32_t k270_090 = 0x400;
 }  // namespace orientation
 
-// The CALS angle pair (pel path, line progression) in degrees that records
-// each ViewPerspective: kRorientAngles[v - 1] for v from 1 to 8.
+// Each orientation with a bit of its own, once: the bit, the ViewPerspective
+// it stands for and the CALS angle pair (pel path, line progression, in
+// degrees) that records it, in the order identify tests the bits (the first
+// set one decides). 000,090 has no bit: ViewPerspective 4, also for no
+// orientation at all.
+struct StoredOrientation {
+  std::uint32_t flag;
+  std::int32_t viewPerspective;
+  std::int32_t pelPath;
+  std::int32_t lineProgression;
+};
+inline constexpr StoredOrientation kStoredOrientations[] = {
+    {orientation::k000_270, 1, 0, 270},  {orientation::k270_270, 6, 270, 270}, {orientation::k180_270, 3, 180, 270},
+    {orientation::k090_270, 8, 90, 270}, {orientation::k090_090, 5, 90, 90},   {orientation::k180_090, 2, 180, 90},
+    {orientation::k270_090, 7, 270, 90},
+};
+inline constexpr std::int32_t kUnflaggedViewPerspective = 4;
+
 struct RorientAngles {
   std::int32_t pelPath;
   std::int32_t lineProgression;
 };
-inline constexpr RorientAngles kRorientAngles[8] = {{0, 270},  {180, 90}, {180, 270}, {0, 90},
-                                                    {90, 90},  {270, 270}, {270, 90}, {90, 270}};
+// The angle pair that records each ViewPerspective: kRorientAngles[v - 1]
+// for v from 1 to 8.
+inline constexpr std::array<RorientAngles, 8> kRorientAngles = [] {
+  std::array<RorientAngles, 8> angles{};
+  angles[kUnflaggedViewPerspective - 1] = {0, 90};
+  for (const StoredOrientation& o : kStoredOrientations) angles[o.viewPerspective - 1] = {o.pelPath, o.lineProgression};
+  return angles;
+}();
 
-// The bits are tested in this order and the first set one decides; no bit
-// (000,090 or no orientation at all) gives 4.
 constexpr std::int32_t ViewPerspectiveFromFlags(std::uint32_t flags) {
-  using namespace orientation;
-  if (flags & k000_270) return 1;
-  if (flags & k270_270) return 6;
-  if (flags & k180_270) return 3;
-  if (flags & k090_270) return 8;
-  if (flags & k090_090) return 5;
-  if (flags & k180_090) return 2;
-  if (flags & k270_090) return 7;
-  return 4;
+  for (const StoredOrientation& o : kStoredOrientations)
+    if (flags & o.flag) return o.viewPerspective;
+  return kUnflaggedViewPerspective;
 }
 
 }  // namespace Orbimatix::Kernel

@@ -32,8 +32,15 @@ const std::string& UsageText() {
     "  --set KEY=VALUE write this CALS header record (CALS, TIFF and PDF outputs); KEY is\n"
     "                  one of " + Orbimatix::Kernel::Codecs::CalsSettableKeyList() + "\n"
     "                  VALUE printable ASCII that fits the 128-byte record\n"
-    "  -o DIR          batch mode: write each INPUT to DIR with the format's extension\n"
+    "  -o DIR          batch mode: write each INPUT to DIR with the format's extension,\n"
+    "                  in the INPUT's folder below the inputs' common folder\n"
     "  -j N            batch mode: N files at a time (default: all cores)\n"
+    "  -r              batch mode: walk folder operands; every file of a kind read here\n"
+    "                  is taken whatever its name, the others are skipped\n"
+    "  --skip-existing batch mode: leave an output that exists (resumes a batch)\n"
+    "  --report FILE   one JSON line per input: input, output, status, message, format,\n"
+    "                  width, height, dpi, viewPerspective, pages, bytesIn, bytesOut,\n"
+    "                  milliseconds\n"
     "\n"
     "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
   return text;
@@ -120,6 +127,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.upright = true;
     } else if (arg == "-o" && convert) {
       cl.outputDir = value();
+    } else if (arg == "-r" && convert) {
+      cl.recursive = true;
+    } else if (arg == "--skip-existing" && convert) {
+      cl.skipExisting = true;
+    } else if (arg == "--report" && convert) {
+      cl.report = value();
     } else if (arg == "-j" && convert) {
       cl.jobs = static_cast<unsigned>(Number(arg, value(), 1, 1024));
     } else {
@@ -135,6 +148,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};
     } else {
       if (cl.jobs != 0) throw UsageError{"-j applies to batch conversion (-o DIR) only"};
+      if (cl.recursive || cl.skipExisting)
+        throw UsageError{"-r and --skip-existing apply to batch conversion (-o DIR) only"};
       if (cl.operands.size() < 2) throw UsageError{"convert needs INPUT and OUTPUT (or -o DIR for many inputs)"};
       if (!cl.format) cl.format = KindFromExtension(cl.operands.back());
       if (!cl.format) throw UsageError{"cannot tell the output format from '" + cl.operands.back() + "'; use --format"};

@@ -1,8 +1,12 @@
-// The conversion pipeline: sources by content, pages laid out by the target's orientation rule, written by its row.
+// The conversion pipeline: sources by content, sizes checked and memory admitted, pages laid out by the target's rule, written.
 #include "tools/convert_job.h"
 
+#include <algorithm>
+
+#include "host/status.h"
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
+#include "tools/pixel_admission.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -28,8 +32,34 @@ auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step st
   try {
     return step();
   } catch (const ToolError& e) {
+    if (inputs.size() == 1) throw;  // as it is, of its own type
     throw Named(inputs, index, e);
   }
+}
+
+// True when the target's rule turns lines stored in `view` upright.
+bool TurnsUpright(const FileKindRow& row, int view, const ConvertOptions& options) {
+  return view != 1 && (row.orientation == OrientationRule::Upright ||
+                       (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
+                       (row.orientation == OrientationRule::KeepStored && options.upright));
+}
+
+// Refuses, before any pixel is decoded, a source whose lines as the target
+// would hold them are larger than the target can state; gives the pixel
+// memory its conversion holds at most: the reader's, or the stored and the
+// turned bitmap at once.
+std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape, const ConvertOptions& options) {
+  const bool turned = TurnsUpright(row, shape.viewPerspective, options);
+  // ViewPerspectives 5 to 8 store columns: upright, width and height swap.
+  const bool swaps = turned && shape.viewPerspective >= 5;
+  const std::int64_t w = swaps ? shape.height : shape.width, h = swaps ? shape.width : shape.height;
+  if (w > row.maxWidth || h > row.maxHeight)
+    throw ToolError(std::to_string(w) + " x " + std::to_string(h) + " pixels is more than " + std::string(row.title) +
+                        " can state (" + std::to_string(row.maxWidth) + " x " + std::to_string(row.maxHeight) + ")",
+                    Orbimatix::Kernel::status::kImageTooLargeForFormat);
+  const std::uint64_t bitmap = static_cast<std::uint64_t>(BitmapHandle::RowBytes(shape.width, 1)) *
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(shape.height, 0));
+  return std::max(shape.readingBytes, turned ? 2 * bitmap : bitmap);
 }
 
 // Lays out one page and adds it; the notes of its reading and writing go to `notes`.
@@ -45,9 +75,7 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   }
   int view = image.viewPerspective;
   int tiffOrientation = 1;
-  const bool turn = view != 1 && (row.orientation == OrientationRule::Upright ||
-                                  (row.orientation == OrientationRule::UprightUnlessRaw && !options.raw) ||
-                                  (row.orientation == OrientationRule::KeepStored && options.upright));
+  const bool turn = TurnsUpright(row, view, options);
   if (turn) {
     bitmap = UprightFromView(std::move(bitmap), view);
     view = 1;
@@ -64,10 +92,21 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
 
 }  // namespace
 
-std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
+
+  // Every source's size is checked against the target, and the pixel memory
+  // of all of them (single pages are read whole up front) admitted, before
+  // any is decoded.
+  std::uint64_t pixelNeed = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    pixelNeed += ForInput(inputs, i, [&] {
+      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4};
+      return CheckedPixelNeed(row, ReaderFor(inputs[i]).probe(request), options);
+    });
+  const PixelAdmission admitted(pixelNeed);
 
   // Every source is opened and counted before the output is created.
   std::vector<std::unique_ptr<PageSource>> sources;
@@ -97,16 +136,25 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
 
   PendingOutput out(output);
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
-  std::vector<std::string> notes;
+  ConversionResult result;
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {
+      SourceImage image = sources[ref.source]->Read(ref.page);
+      if (result.pages++ == 0) {
+        result.format = image.format;
+        result.width = image.bitmap.Width;
+        result.height = image.bitmap.Height;
+        result.dpi = image.bitmap.XResolution;
+        result.viewPerspective = image.viewPerspective;
+      }
       std::vector<std::string> pageNotes;
-      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
-      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+      WritePage(*writer, row, std::move(image), options, pageNotes);
+      for (std::string& note : pageNotes)
+        result.notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
     });
   writer->Finish();
   out.Commit();
-  return notes;
+  return result;
 }
 
 }  // namespace cals_tool

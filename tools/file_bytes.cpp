@@ -1,10 +1,9 @@
-// Reading files whole, inflating gzip members, writing with every short count checked.
+// Reading files or parts of them, the gzip magic, writing with every short count checked.
 #include "tools/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,28 +50,6 @@ std::vector<std::uint8_t> ReadFileRange(const std::string& path, std::size_t off
 }
 
 bool IsGzip(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
-
-std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 32) != Z_OK) throw ToolError("cannot start gzip inflation");
-  std::vector<std::uint8_t> out(in.size() * 4 + 4096);
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (z.total_out == out.size()) out.resize(out.size() * 2);
-    z.next_out = out.data() + z.total_out;
-    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-  }
-  const bool complete = rc == Z_STREAM_END;
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  if (!complete) throw ToolError("damaged or truncated gzip data");
-  return out;
-}
 
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
   const auto* p = static_cast<const std::uint8_t*>(data);

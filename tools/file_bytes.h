@@ -1,4 +1,4 @@
-// Whole-file reading (with gzip inflation) and checked writing to a file descriptor.
+// Reading files or parts of them, the gzip magic, and checked writing to a file descriptor.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,6 @@ std::vector<std::uint8_t> ReadFileRange(const std::string& path, std::size_t off
 
 // True when the bytes start with the gzip magic.
 bool IsGzip(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& bytes);
 
 // Writes all bytes or throws; retries short writes and EINTR.
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path);

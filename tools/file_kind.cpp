@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
+#include "cals/cals_header_writer.h"
 #include "host/formats.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
@@ -18,26 +20,35 @@ namespace {
 using R = OrientationRule;
 namespace formats = Orbimatix::Kernel::formats;
 
+// Sizes a file can state: CALS headers six decimal digits (the header
+// writer's kCalsMaxDimension; Type 2's 196 x 196 tiles stay within its tile
+// count); the binary G4 header a width of 1 to 8191 whole bytes less the
+// last byte's padding, 65528 pixels, and 65535 lines; PNG 2^31 - 1; PBM and
+// TIFF any size a bitmap can have.
+constexpr std::int64_t kAnySize = INT32_MAX;
+constexpr std::int64_t kCalsSide = Orbimatix::Kernel::Codecs::kCalsMaxDimension;
+
 constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
-    // states a resolution, sniff, reader, writer
+    // states a resolution, sniff, probe, reader, writer, largest width and height
     {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
-     false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+     false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
     {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
-     false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+     false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
     {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
-     R::Upright, false, false, true, nullptr, ReadThroughCodec, OpenCodecTarget},
+     R::Upright, false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535},
     {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, false, IsPnmHead,
-     ReadPnmSource, OpenPbmTarget},
+     ProbePnmSource, ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, false, IsPngHead,
-     ReadPngSource, OpenPngTarget},
+     ProbePngSource, ReadPngSource, OpenPngTarget, INT32_MAX, INT32_MAX},
     {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, false,
-     IsTiffHead, ReadTiffSource, OpenTiffTarget},
+     IsTiffHead, ProbeTiffSource, ReadTiffSource, OpenTiffTarget, kAnySize, kAnySize},
     // Upright rows: poppler's splash renderer misplaces pixels of an image
     // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
-    // while all four renderers agree exactly on an upright one.
-    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, true, nullptr, nullptr,
-     OpenPdfTarget},
+    // while all four renderers agree exactly on an upright one. A PDF page
+    // states its size in points as a real number: any bitmap fits.
+    {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, true, nullptr, nullptr, nullptr,
+     OpenPdfTarget, kAnySize, kAnySize},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.

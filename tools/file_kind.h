@@ -45,8 +45,13 @@ struct FileKindRow {
   // kind; null for the codec's kinds, which its identify tells apart, and
   // for kinds only written.
   bool (*sniff)(std::span<const std::uint8_t> head);
+  // The source's size and reading memory from its headers alone; null for kinds only written.
+  SourceShape (*probe)(const ReadRequest& request);
   std::unique_ptr<PageSource> (*read)(const ReadRequest& request);  // null for kinds only written
   std::unique_ptr<PageWriter> (*write)(const OpenRequest& request);
+  // The largest width and height a file of this kind can state; checked
+  // against the source's size before any pixel is decoded.
+  std::int64_t maxWidth, maxHeight;
 };
 
 // Every kind, in the order the usage text lists them.

@@ -16,8 +16,9 @@ namespace cals_tool {
 namespace {
 namespace K = Orbimatix::Kernel;
 
-// The rorient and rdensty records as the header holds them; the later of
-// two records counts, as the codec reads them.
+// The text header's records as it holds them, and among them its own
+// rorient and rdensty values (the later of two records counts, as the codec
+// reads them).
 void ReadHeaderValues(const std::string& path, K::KernelCodecsRedirects& redirects, InfoResult& r) {
   if (r.info.Format != 50 && r.info.Format != 130) return;
   auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
@@ -71,14 +72,14 @@ std::string InfoText(const InfoResult& r) {
                 "%s\n"
                 "  format:           %d (%s)\n"
                 "  compression:      %s\n"
-                "  size:             %d x %d pixels\n"
+                "  size:             %d x %d pixels%s\n"
                 "  resolution:       %s\n"
                 "  view perspective: %d (%s; %s)\n"
                 "  bits per pixel:   %d\n"
-                "  size in memory:   %d bytes\n",
+                "  size in memory:   %d bytes%s\n",
                 r.file.c_str(), i.Format, HostFormatTitle(i.Format).c_str(), i.Compression.c_str(), i.Width,
-                i.Height, resolution.c_str(), i.ViewPerspective, rorient.c_str(),
-                DescribeView(i.ViewPerspective).c_str(), i.BitsPerPixel, i.SizeMem);
+                i.Height, r.SizeValid() ? "" : " (invalid)", resolution.c_str(), i.ViewPerspective, rorient.c_str(),
+                DescribeView(i.ViewPerspective).c_str(), i.BitsPerPixel, i.SizeMem, r.SizeValid() ? "" : " (invalid)");
   std::string text = buf;
   if (!r.records.empty()) {
     text += "  header records:\n";
@@ -88,53 +89,92 @@ std::string InfoText(const InfoResult& r) {
 }
 
 namespace {
-std::string Quoted(const std::string& s) {
+
+// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF), or 0 when there is none.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  char esc[8];
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t length = Utf8SequenceAt(s, i);
+    if (length == 0) {
+      std::snprintf(esc, sizeof esc, "\\udc%02x", c);
+      out += esc;
+      ++i;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20) {
-      char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
     } else {
-      out += static_cast<char>(c);
+      out.append(s, i, length);
     }
+    i += length;
   }
   return out + "\"";
 }
-}  // namespace
 
 std::string InfoJson(const std::vector<InfoResult>& results) {
   std::string out = "[";
   for (std::size_t n = 0; n < results.size(); ++n) {
     const InfoResult& r = results[n];
     out += n == 0 ? "\n  {" : ",\n  {";
-    out += "\"file\": " + Quoted(r.file);
+    out += "\"file\": " + JsonString(r.file);
     if (!r.ok) {
-      out += ", \"error\": " + Quoted(r.error);
+      out += ", \"error\": " + JsonString(r.error);
       if (r.status) out += ", \"status\": " + std::to_string(*r.status);
       out += "}";
       continue;
     }
     const auto& i = r.info;
-    out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + Quoted(HostFormatTitle(i.Format)) +
-           ", \"compression\": " + Quoted(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
+    out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + JsonString(HostFormatTitle(i.Format)) +
+           ", \"compression\": " + JsonString(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
            ", \"height\": " + std::to_string(i.Height) +
            ", \"xResolution\": " + (ResolutionKnown(i) ? std::to_string(i.XResolution) : "null") +
            ", \"yResolution\": " + (ResolutionKnown(i) ? std::to_string(i.YResolution) : "null") +
            ", \"viewPerspective\": " + std::to_string(i.ViewPerspective) +
-           ", \"rorient\": " + Quoted(RorientOf(i.ViewPerspective)) +
-           ", \"headerRorient\": " + (r.rorient ? Quoted(*r.rorient) : "null") +
-           ", \"headerRdensty\": " + (r.rdensty ? Quoted(*r.rdensty) : "null") +
-           ", \"orientation\": " + Quoted(DescribeView(i.ViewPerspective)) +
-           ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem);
+           ", \"rorient\": " + JsonString(RorientOf(i.ViewPerspective)) +
+           ", \"headerRorient\": " + (r.rorient ? JsonString(*r.rorient) : "null") +
+           ", \"headerRdensty\": " + (r.rdensty ? JsonString(*r.rdensty) : "null") +
+           ", \"orientation\": " + JsonString(DescribeView(i.ViewPerspective)) +
+           ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem) +
+           ", \"sizeValid\": " + (r.SizeValid() ? "true" : "false");
     if (r.textHeader) {
       out += ", \"headerRecords\": [";
       for (std::size_t k = 0; k < r.records.size(); ++k)
-        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + Quoted(r.records[k].key) +
-               ", \"value\": " + Quoted(r.records[k].value) + "}";
+        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + JsonString(r.records[k].key) +
+               ", \"value\": " + JsonString(r.records[k].value) + "}";
       out += "]";
     }
     out += "}";

@@ -22,6 +22,9 @@ struct InfoResult {
   // values as written, nothing when it has no such record.
   bool textHeader = false;
   std::optional<std::string> rorient, rdensty;
+  // The codec reports the size the header states; a width or height below
+  // 1 is no size, and the file counts as failed.
+  bool SizeValid() const { return info.Width >= 1 && info.Height >= 1; }
   // Records 1 to 11 of the text header as found (blank ones left out).
   std::vector<Orbimatix::Kernel::Codecs::CalsHeaderRecord> records;
 };
@@ -30,8 +33,15 @@ struct InfoResult {
 // decoded. The text header's own records are read beside it.
 InfoResult Identify(const CodecModule& codec, const std::string& path);
 
+// An invalid size is shown as stated and marked "(invalid)".
 std::string InfoText(const InfoResult& result);
-// A JSON array with one object per file; failed files carry "error" and "status".
+// A JSON array with one object per file; failed files carry "error" and
+// "status", identified ones "sizeValid". Valid UTF-8 whatever bytes a file
+// name holds: a byte that is not part of a UTF-8 sequence is written as
+// \udc80 to \udcff (Python's "surrogateescape" form, which gives the byte back).
 std::string InfoJson(const std::vector<InfoResult>& results);
+
+// A JSON string literal of `text` under the rule above.
+std::string JsonString(const std::string& text);
 
 }  // namespace cals_tool

@@ -1,9 +1,13 @@
-// PNM parsing (header tokens with comments, raster by format) and P4 output in large writes.
+// PNM parsing from a gz stream (header tokens with comments, raster row by row) and P4 output in large writes.
 #include "tools/pbm_io.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
@@ -13,78 +17,129 @@
 namespace cals_tool {
 namespace {
 
-struct Cursor {
-  const std::vector<std::uint8_t>& b;
-  std::size_t pos = 2;
+// zlib's gz reader: inflates a gzip'd file as it is read, reads a plain one
+// as it is; 128 KiB at a time, never more than asked for.
+class PnmStream {
+ public:
+  explicit PnmStream(const std::string& path) : file_(gzopen(path.c_str(), "rb")) {
+    if (file_ == nullptr) throw SystemError("cannot open");
+    gzbuffer(file_, 128 * 1024);
+  }
+  ~PnmStream() { gzclose(file_); }
+  PnmStream(const PnmStream&) = delete;
+  PnmStream& operator=(const PnmStream&) = delete;
 
-  void SkipSpaceAndComments() {
-    while (pos < b.size()) {
-      if (b[pos] == '#') {
-        while (pos < b.size() && b[pos] != '\n') ++pos;
-      } else if (std::isspace(b[pos])) {
-        ++pos;
-      } else {
-        break;
+  // The next byte, or -1 at the end.
+  int Get() {
+    const int c = gzgetc(file_);
+    if (c < 0) Check();
+    return c;
+  }
+  // Exactly `size` bytes or a "truncated" error naming `what`.
+  void Read(std::uint8_t* to, std::size_t size, const char* what) {
+    while (size > 0) {
+      const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+      const int n = gzread(file_, to, chunk);
+      if (n <= 0) {
+        Check();
+        throw ToolError(std::string(what) + " data truncated");
+      }
+      to += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+  // After the header's last number: skips white space and comments, returns the next byte.
+  int SkipSpaceAndComments() {
+    for (;;) {
+      int c = Get();
+      if (c == '#') {
+        while (c >= 0 && c != '\n') c = Get();
+      } else if (c < 0 || !std::isspace(c)) {
+        return c;
       }
     }
   }
-  long Number() {
-    SkipSpaceAndComments();
-    long v = 0;
-    std::size_t start = pos;
-    while (pos < b.size() && std::isdigit(b[pos]) && pos - start < 9) v = v * 10 + (b[pos++] - '0');
-    if (pos == start) throw ToolError("malformed PNM header");
+  // A decimal number of up to 9 digits; the byte that ends it is consumed,
+  // which for the last header number is the single white space before the
+  // raster.
+  std::int64_t Number() {
+    int c = SkipSpaceAndComments();
+    std::int64_t v = 0;
+    int digits = 0;
+    for (; c >= 0 && std::isdigit(c) && digits < 9; c = Get(), ++digits) v = v * 10 + (c - '0');
+    if (digits == 0) throw ToolError("malformed PNM header");
     return v;
   }
+
+ private:
+  void Check() {
+    int err = Z_OK;
+    const char* message = gzerror(file_, &err);
+    if (err != Z_OK && err != Z_STREAM_END) throw ToolError(std::string("damaged gzip data: ") + message);
+  }
+  gzFile file_;
 };
+
+PnmHeader HeaderOf(PnmStream& in) {
+  PnmHeader h;
+  const int p = in.Get(), variant = in.Get();
+  if (p != 'P' || variant < 0 || std::strchr("1456", variant) == nullptr)
+    throw ToolError(p == 'P' && variant >= 0 ? std::string("unsupported PNM variant P") + static_cast<char>(variant)
+                                             : "not a PNM image");
+  h.variant = static_cast<char>(variant);
+  h.width = in.Number();
+  h.height = in.Number();
+  CheckLargestSide(h.width, h.height, "PNM");
+  if (h.variant == '5' || h.variant == '6') {
+    h.maxval = static_cast<int>(in.Number());
+    if (h.maxval < 1 || h.maxval > 255) throw ToolError("PNM maxval above 255 is not supported");
+  }
+  return h;
+}
 
 }  // namespace
 
-DecodedImage DecodePnm(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < 3 || bytes[0] != 'P') throw ToolError("not a PNM file");
-  const char kind = static_cast<char>(bytes[1]);
-  Cursor c{bytes};
+PnmHeader ReadPnmHeader(const std::string& path) {
+  PnmStream in(path);
+  return HeaderOf(in);
+}
+
+DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
+  PnmStream in(path);
+  const PnmHeader h = HeaderOf(in);
   DecodedImage out;
-  const long w = c.Number(), h = c.Number();
-  CheckLargestSide(w, h, "PNM");
-  if (kind == '4' || kind == '1') {
+  BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height));
+  const std::size_t rowBytes = PackedRowBytes(h.width);
+  if (h.variant == '4') {
     out.kind = "PBM";
-    BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    const std::size_t rowBytes = PackedRowBytes(w);
-    if (kind == '4') {
-      ++c.pos;  // the single white-space byte after the height
-      if (c.pos + rowBytes * static_cast<std::size_t>(h) > bytes.size()) throw ToolError("PBM data truncated");
-      for (long y = 0; y < h; ++y) std::memcpy(b.Row(static_cast<std::int32_t>(y)), &bytes[c.pos + rowBytes * y], rowBytes);
-    } else {
-      for (long y = 0; y < h; ++y) {
-        std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
-        for (long x = 0; x < w; ++x) {
-          c.SkipSpaceAndComments();
-          if (c.pos >= bytes.size()) throw ToolError("PBM data truncated");
-          const std::uint8_t v = bytes[c.pos++];
-          if (v != '0' && v != '1') throw ToolError("malformed plain PBM data");
-          if (v == '1') row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        }
+    for (std::int32_t y = 0; y < b.Height; ++y) in.Read(b.Row(y), rowBytes, "PBM");
+  } else if (h.variant == '1') {
+    out.kind = "PBM";
+    for (std::int32_t y = 0; y < b.Height; ++y) {
+      std::uint8_t* row = b.Row(y);
+      for (std::int64_t x = 0; x < h.width; ++x) {
+        const int v = in.SkipSpaceAndComments();
+        if (v < 0) throw ToolError("PBM data truncated");
+        if (v != '0' && v != '1') throw ToolError("malformed plain PBM data");
+        if (v == '1') row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
       }
     }
-    out.bitmap = std::move(b);
-    return out;
+  } else {
+    out.kind = h.variant == '6' ? "PPM colour" : "PGM gray";
+    const GrayToBits binarise(threshold, out.kind);
+    const std::size_t channels = h.variant == '6' ? 3 : 1;
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(h.width) * channels), gray(static_cast<std::size_t>(h.width));
+    for (std::int32_t y = 0; y < b.Height; ++y) {
+      in.Read(samples.data(), samples.size(), "PNM");
+      for (std::size_t x = 0; x < gray.size(); ++x) {
+        const std::uint8_t* p = &samples[x * channels];
+        const unsigned v = channels == 3 ? GrayOverWhite(p[0], p[1], p[2]) : p[0];
+        gray[x] = static_cast<std::uint8_t>(v * 255u / static_cast<unsigned>(h.maxval));
+      }
+      binarise.Row(gray.data(), h.width, b.Row(y));
+    }
   }
-  if (kind != '5' && kind != '6') throw ToolError(std::string("unsupported PNM variant P") + kind);
-  const long maxval = c.Number();
-  if (maxval < 1 || maxval > 255) throw ToolError("PNM maxval above 255 is not supported");
-  ++c.pos;
-  const std::size_t channels = kind == '6' ? 3 : 1;
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  if (c.pos + count * channels > bytes.size()) throw ToolError("PNM data truncated");
-  GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
-  const std::uint8_t* p = &bytes[c.pos];
-  for (std::size_t i = 0; i < count; ++i, p += channels) {
-    const unsigned v = channels == 3 ? GrayOverWhite(p[0], p[1], p[2]) : p[0];
-    gray.pixels[i] = static_cast<std::uint8_t>(v * 255u / static_cast<unsigned>(maxval));
-  }
-  out.kind = kind == '6' ? "PPM colour" : "PGM gray";
-  SettleGray(out, std::move(gray));
+  out.bitmap = std::move(b);
   return out;
 }
 

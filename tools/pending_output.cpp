@@ -41,7 +41,11 @@ PendingOutput::PendingOutput(const std::string& output) : target_(ResolveOutput(
   directoryFd_ = ::open(target_.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) throw SystemError("cannot open the directory " + target_.directory);
   for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
-    const TerminationSignalsBlocked blocked;
+    const TemporaryCreation creation;
+    if (!creation.Allowed()) {
+      ::close(directoryFd_);
+      throw ToolError("interrupted");
+    }
     const std::string name = TemporaryName(target_.name);
     const int fd = ::openat(directoryFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -1,12 +1,14 @@
-// libspng glue: decode to packed 1-bit rows or to RGBA.
+// libspng glue: decode from the file row by row, to packed 1-bit or through RGBA.
 #include "tools/png_io.h"
 
 #include <spng.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
@@ -15,6 +17,8 @@
 
 namespace cals_tool {
 namespace {
+
+constexpr std::size_t kChunkLimit = 64u << 20;
 
 struct CtxDeleter {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
@@ -25,45 +29,92 @@ void Check(int rc, const char* what) {
   if (rc != 0) throw ToolError(std::string(what) + ": " + spng_strerror(rc));
 }
 
+// The last row's call reports the end of the image, which is no error.
+int RowResult(int rc) { return rc == SPNG_EOI ? 0 : rc; }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A decoder reading the file as it goes (nothing past what the image needs),
+// its header read and described.
+struct PngReader {
+  std::unique_ptr<std::FILE, FileCloser> file;
+  Ctx ctx;
+  PngHeader header;
+
+  explicit PngReader(const std::string& path) : file(std::fopen(path.c_str(), "rb")), ctx(spng_ctx_new(0)) {
+    if (!file) throw SystemError("cannot open");
+    if (!ctx) throw ToolError("cannot create a PNG decoder");
+    Check(spng_set_image_limits(ctx.get(), kLargestSide, kLargestSide), "PNG");
+    // Ancillary chunks are held in memory whole: bound them (image data is not).
+    Check(spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit), "PNG");
+    Check(spng_set_png_file(ctx.get(), file.get()), "PNG");
+    spng_ihdr ihdr{};
+    Check(spng_get_ihdr(ctx.get(), &ihdr), "PNG header");
+    header.width = ihdr.width;
+    header.height = ihdr.height;
+    header.interlaced = ihdr.interlace_method != 0;
+    header.oneBitRows = ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !header.interlaced;
+    static const char* const kTypes[] = {"gray", "", "RGB", "palette", "gray+alpha", "", "RGBA"};
+    header.kind = ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE
+                      ? "1-bit PNG"
+                      : std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") +
+                            " PNG";
+  }
+};
+
 }  // namespace
 
-DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
-  Ctx ctx(spng_ctx_new(0));
-  if (!ctx) throw ToolError("cannot create a PNG decoder");
-  Check(spng_set_image_limits(ctx.get(), kLargestSide, kLargestSide), "PNG");
-  Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()), "PNG");
-  spng_ihdr ihdr{};
-  Check(spng_get_ihdr(ctx.get(), &ihdr), "PNG header");
+PngHeader ReadPngHeader(const std::string& path) {
+  PngReader png(path);
+  return png.header;
+}
+
+DecodedImage DecodePng(const std::string& path, std::optional<int> threshold) {
+  PngReader png(path);
+  spng_ctx* ctx = png.ctx.get();
   DecodedImage out;
   spng_phys phys{};
-  if (spng_get_phys(ctx.get(), &phys) == 0 && phys.unit_specifier == 1)
-    out.dpi = static_cast<std::int32_t>(std::lround(phys.ppu_x * 0.0254));
-
-  const auto w = static_cast<std::int32_t>(ihdr.width), h = static_cast<std::int32_t>(ihdr.height);
-  if (ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
-    out.kind = "1-bit PNG";
-    const std::size_t rowBytes = PackedRowBytes(w);
-    std::vector<std::uint8_t> packed(rowBytes * static_cast<std::size_t>(h));
-    Check(spng_decode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, 0), "PNG data");
-    BitmapHandle b = AllocateBitmap(w, h);
-    for (std::int32_t y = 0; y < h; ++y) {
-      std::memcpy(b.Row(y), &packed[rowBytes * static_cast<std::size_t>(y)], rowBytes);
+  if (spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1) {
+    out.xDpi = static_cast<std::int32_t>(std::lround(phys.ppu_x * 0.0254));
+    out.yDpi = static_cast<std::int32_t>(std::lround(phys.ppu_y * 0.0254));
+  }
+  const PngHeader& h = png.header;
+  BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height));
+  const std::size_t rowBytes = PackedRowBytes(h.width);
+  out.kind = h.kind;
+  if (h.oneBitRows) {
+    Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE), "PNG data");
+    for (std::int32_t y = 0; y < b.Height; ++y) {
+      Check(RowResult(spng_decode_row(ctx, b.Row(y), rowBytes)), "PNG data");
       InvertBytes(b.Row(y), rowBytes);  // PNG gray: 0 is black
     }
-    out.bitmap = std::move(b);
-    return out;
+  } else {
+    const GrayToBits binarise(threshold, out.kind);
+    std::vector<std::uint8_t> gray(static_cast<std::size_t>(h.width));
+    auto settle = [&](const std::uint8_t* rgba, std::int32_t y) {
+      for (std::size_t x = 0; x < gray.size(); ++x, rgba += 4) gray[x] = GrayOverWhite(rgba[0], rgba[1], rgba[2], rgba[3]);
+      binarise.Row(gray.data(), h.width, b.Row(y));
+    };
+    if (!h.interlaced) {
+      std::vector<std::uint8_t> rgba(static_cast<std::size_t>(h.width) * 4);
+      Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE), "PNG data");
+      for (std::int32_t y = 0; y < b.Height; ++y) {
+        Check(RowResult(spng_decode_row(ctx, rgba.data(), rgba.size())), "PNG data");
+        settle(rgba.data(), y);
+      }
+    } else {
+      // Passes fill the rows out of order: the whole image is held once, as
+      // a 32-bit bitmap so that it counts against the pixel budget.
+      BitmapHandle rgba;
+      const auto status = rgba.Allocate(b.Width, b.Height, 32);
+      if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+      Check(spng_decode_image(ctx, rgba.Pixels(), rgba.SizeBytes(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), "PNG data");
+      for (std::int32_t y = 0; y < b.Height; ++y) settle(rgba.Row(y), y);
+    }
   }
-  static const char* const kTypes[] = {"gray", "", "RGB", "palette", "gray+alpha", "", "RGBA"};
-  out.kind = std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") + " PNG";
-  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  std::vector<std::uint8_t> rgba(count * 4);
-  Check(spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), "PNG data");
-  GrayImage gray{w, h, std::vector<std::uint8_t>(count)};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    gray.pixels[i] = GrayOverWhite(p[0], p[1], p[2], p[3]);
-  }
-  SettleGray(out, std::move(gray));
+  out.bitmap = std::move(b);
   return out;
 }
 

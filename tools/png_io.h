@@ -2,18 +2,35 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "tools/gray_image.h"
 
 namespace cals_tool {
 
-// 1-bit gray PNGs become bitmaps directly; every other kind is reduced to
-// gray (alpha composed over white) and settled by SettleGray.
-DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes);
+struct PngHeader {
+  std::int64_t width = 0, height = 0;
+  bool interlaced = false;
+  bool oneBitRows = false;  // 1-bit gray, not interlaced: rows go straight into the bitmap
+  std::string kind;         // "8-bit RGB PNG", for messages
+};
 
-// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution, its
+// The signature and IHDR alone.
+PngHeader ReadPngHeader(const std::string& path);
+
+// Read from the file as decoding goes, never whole. 1-bit gray rows go
+// straight into the bitmap; every other kind is reduced to gray (alpha
+// composed over white) and made 1-bit by `threshold` row by row (GrayToBits),
+// except that an interlaced one is first decoded whole into a 32-bit bitmap.
+DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
+
+// pHYs states pixels per metre up to 2^31 - 1: this many dots per inch.
+inline constexpr std::int32_t kPngLargestDpi = 54546084;
+static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 0.0254 > 2147483647.0);
+
+// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
+// state (up to kPngLargestDpi), its
 // scanlines unfiltered (filter type None measured smallest with zlib on
 // bilevel pages), deflated by DeflateScanlines on all cores and written
 // band by band to `fd` as they come: one IDAT chunk per band.

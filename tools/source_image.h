@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "cals/cals_header_records.h"
@@ -28,6 +29,7 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
+  std::string format;  // what the file is, as identify or the reader's kind names it ("CALS Type 1", "TIFF")
   // The source's G4 coding of `bitmap`'s rows, kept when the reader was
   // asked for it and the codec decoded all of it into `bitmap`: a CALS
   // Type 1 file's data as it holds it (from offset 2048), or the one strip
@@ -57,6 +59,14 @@ class SinglePage final : public PageSource {
 
  private:
   SourceImage image_;
+};
+
+// What a source states before any pixel is decoded: enough to refuse it for
+// a target, and to reserve the pixel memory its reading takes.
+struct SourceShape {
+  std::int64_t width = 0, height = 0;  // of the lines as the reader delivers them
+  int viewPerspective = 1;             // of those lines
+  std::uint64_t readingBytes = 0;      // pixel memory the reader holds at its peak, the delivered bitmap included
 };
 
 }  // namespace cals_tool

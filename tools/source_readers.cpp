@@ -1,6 +1,7 @@
 // Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
 #include "tools/source_readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -10,8 +11,7 @@
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
 #include "tools/pbm_io.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
+#include "tools/library_formats.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -24,23 +24,32 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage Settled(DecodedImage decoded, const ConvertOptions& options) {
-  SourceImage src;
-  src.bitmap = TakeBilevel(decoded, options.threshold);
-  src.viewPerspective = 1;
-  return src;
-}
-
 bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
   return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
 }
 
 }  // namespace
 
+SourceImage Settled(DecodedImage decoded, FileKind kind) {
+  SourceImage src;
+  src.format = RowOf(kind).title;
+  src.bitmap = std::move(decoded.bitmap);
+  src.bitmap.XResolution = decoded.xDpi;
+  src.bitmap.YResolution = decoded.yDpi;
+  src.bitmap.ViewPerspective = 1;
+  src.viewPerspective = 1;
+  return src;
+}
+
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits) {
+  return static_cast<std::uint64_t>(Orbimatix::Kernel::BitmapHandle::RowBytes(width, bits)) *
+         static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+}
+
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   KernelCodecsRedirects& redirects = found.redirects;
   FILEINFO info = found.info;
@@ -67,6 +76,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
@@ -75,45 +85,30 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
 }
 
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
-  std::vector<std::uint8_t> bytes = ReadWholeFile(request.path);
-  if (IsGzip(bytes)) bytes = Gunzip(bytes);
-  if (bytes.empty() || bytes[0] != 'P') throw ToolError("gzip'd data that is not a PNM image");
-  return std::make_unique<SinglePage>(Settled(DecodePnm(bytes), request.options));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold), FileKind::Pbm));
 }
 
-std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(ReadWholeFile(request.path)), request.options));
+SourceShape ProbeThroughCodec(const ReadRequest& request) {
+  const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
+  if (found.status != 1) throw StatusError(found.status);
+  const FILEINFO& info = found.info;
+  if (info.Width < 1 || info.Height < 1)
+    throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
+                    std::to_string(info.Height) + ")");
+  return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height)};
 }
 
-namespace {
-
-class TiffSource final : public PageSource {
- public:
-  TiffSource(const ReadRequest& request)
-      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
-        keepStoredG4_(request.keepStoredG4) {}
-  std::size_t Count() const override { return pages_.Count(); }
-  SourceImage Read(std::size_t index) override {
-    ConvertOptions options;
-    options.threshold = threshold_;
-    std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, keepStoredG4_ ? &g4 : nullptr), options);
-    src.storedG4 = std::move(g4);
-    return src;
-  }
-
- private:
-  TiffPages pages_;
-  const CodecModule& codec_;
-  std::optional<int> threshold_;
-  bool keepStoredG4_;
-};
-
-}  // namespace
-
-std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request);
+SourceShape ProbePnmSource(const ReadRequest& request) {
+  const PnmHeader h = ReadPnmHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
 }
+
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
+SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats().probePng(request); }
+SourceShape ProbeTiffSource(const ReadRequest& request) { return LoadLibraryFormats().probeTiff(request); }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cstring>
 
 namespace cals_tool {
@@ -22,6 +23,13 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
+// Sequentially consistent, Dekker style: either a creation sees the handler's
+// flag and does not begin, or the handler sees the creation and waits for it.
+std::atomic<bool> g_terminating{false};
+std::atomic<int> g_creating{0};
+// The longest a handler waits for creations in progress: 1 s in 10 us steps.
+constexpr int kWaitSteps = 100000;
+
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t TerminationSet() {
@@ -32,7 +40,12 @@ sigset_t TerminationSet() {
 }
 
 extern "C" void OnTermination(int signal) {
-  // Only async-signal-safe calls here: atomic loads, unlinkat, _exit.
+  // Only async-signal-safe calls here: lock-free atomics, nanosleep, unlinkat, _exit.
+  g_terminating.store(true);
+  for (int step = 0; g_creating.load() > 0 && step < kWaitSteps; ++step) {
+    timespec pause{0, 10000};
+    ::nanosleep(&pause, nullptr);
+  }
   for (Slot& slot : g_slots) {
     const int fd = slot.directoryFd.load(std::memory_order_acquire);
     if (fd >= 0) ::unlinkat(fd, slot.name, 0);
@@ -48,6 +61,16 @@ TerminationSignalsBlocked::TerminationSignalsBlocked() {
 }
 
 TerminationSignalsBlocked::~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+TemporaryCreation::TemporaryCreation() {
+  g_creating.fetch_add(1);
+  allowed_ = !g_terminating.load();
+  if (!allowed_) g_creating.fetch_sub(1);
+}
+
+TemporaryCreation::~TemporaryCreation() {
+  if (allowed_) g_creating.fetch_sub(1);
+}
 
 int RememberTemporary(int directoryFd, const char* name) {
   if (std::strlen(name) > NAME_MAX) return -1;

@@ -42,14 +42,14 @@ ToolError TiffError(const std::string& what) {
   return ToolError(t_lastError.empty() ? what : what + " (" + t_lastError + ")");
 }
 
-std::int32_t DpiOf(TIFF* tif) {
-  float xres = 0;
+std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
+  float res = 0;
   std::uint16_t unit = RESUNIT_INCH;
-  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) != 1 || !(xres > 0)) return 0;
+  if (TIFFGetField(tif, tag, &res) != 1 || !(res > 0)) return 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-  if (unit == RESUNIT_CENTIMETER) xres *= 2.54f;
-  if (unit == RESUNIT_NONE) return 0;
-  return static_cast<std::int32_t>(std::lround(xres));
+  if (unit == RESUNIT_CENTIMETER) res *= 2.54f;
+  if (unit == RESUNIT_NONE || !(res < 2147483647.0f)) return 0;
+  return static_cast<std::int32_t>(std::lround(res));
 }
 
 // The page's G4 strips through the codec, top to bottom, into one bitmap of
@@ -110,8 +110,7 @@ TiffPages::TiffPages(const std::string& path) : tif_(nullptr, CloseTiff) {
 
 TiffPages::~TiffPages() = default;
 
-DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::vector<std::uint8_t>* storedG4) {
-  if (storedG4 != nullptr) storedG4->clear();
+TiffHeader TiffPages::Header(std::size_t page) {
   t_lastError.clear();
   if (page >= count_ || TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(page)) != 1)
     throw TiffError("cannot read TIFF page " + std::to_string(page + 1));
@@ -125,20 +124,34 @@ DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   CheckLargestSide(w, h, "TIFF");
-  if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+  TiffHeader header;
+  header.width = w;
+  header.height = h;
+  header.orientation = orientation >= 1 && orientation <= 8 ? orientation : ORIENTATION_TOPLEFT;
+  header.minIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
+  header.bilevel = bps == 1 && spp == 1 &&
+                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && !TIFFIsTiled(tif);
+  header.kind = header.bilevel ? "bilevel TIFF" : std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
+  return header;
+}
 
+DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::optional<int> threshold,
+                               std::vector<std::uint8_t>* storedG4) {
+  if (storedG4 != nullptr) storedG4->clear();
+  const TiffHeader header = Header(page);
+  TIFF* const tif = tif_.get();
+  const auto w = static_cast<std::uint32_t>(header.width), h = static_cast<std::uint32_t>(header.height);
   DecodedImage out;
-  out.dpi = DpiOf(tif);
-  const bool bilevel = bps == 1 && spp == 1 &&
-                       (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  if (bilevel && !TIFFIsTiled(tif)) {
-    out.kind = "bilevel TIFF";
-    const bool exactG4 = photometric == PHOTOMETRIC_MINISWHITE && orientation == ORIENTATION_TOPLEFT;
+  out.kind = header.kind;
+  out.xDpi = DpiOf(tif, TIFFTAG_XRESOLUTION);
+  out.yDpi = DpiOf(tif, TIFFTAG_YRESOLUTION);
+  if (header.bilevel) {
+    const bool exactG4 = !header.minIsBlack && header.orientation == ORIENTATION_TOPLEFT;
     std::optional<BitmapHandle> coded = DecodeG4Strips(tif, codec, w, h, exactG4 ? storedG4 : nullptr);
     BitmapHandle b = coded ? std::move(*coded) : AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const std::size_t rowBytes = PackedRowBytes(w);
     if (coded) {
-      if (photometric == PHOTOMETRIC_MINISBLACK)
+      if (header.minIsBlack)
         for (std::uint32_t y = 0; y < h; ++y) InvertBytes(b.Row(static_cast<std::int32_t>(y)), rowBytes);
     } else {
       const tmsize_t lineBytes = TIFFScanlineSize(tif);
@@ -147,26 +160,31 @@ DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0) throw TiffError("damaged TIFF data");
         std::uint8_t* row = b.Row(static_cast<std::int32_t>(y));
         std::memcpy(row, line.data(), std::min(rowBytes, line.size()));
-        if (photometric == PHOTOMETRIC_MINISBLACK) InvertBytes(row, rowBytes);
+        if (header.minIsBlack) InvertBytes(row, rowBytes);
       }
     }
-    b.XResolution = b.YResolution = out.dpi;
-    out.bitmap = UprightFromTiff(std::move(b), orientation);
+    out.bitmap = UprightFromTiff(std::move(b), header.orientation);
     return out;
   }
-  if (orientation > 4) throw ToolError("colour or gray TIFF with Orientation " + std::to_string(orientation) +
-                                       " is not supported");
-  out.kind = std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
-  const std::size_t count = static_cast<std::size_t>(w) * h;
-  std::vector<std::uint32_t> rgba(count);
-  if (TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0) != 1)
+  if (header.orientation > 4)
+    throw ToolError("colour or gray TIFF with Orientation " + std::to_string(header.orientation) + " is not supported");
+  // libtiff's RGBA reader fills the whole raster: it is held as a 32-bit
+  // bitmap (rows of exactly 4 x width bytes), so it counts against the pixel
+  // budget and a header claiming more than the budget is refused before it.
+  BitmapHandle rgba;
+  const auto status = rgba.Allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32);
+  if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
+  if (TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<std::uint32_t*>(rgba.Pixels()), ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
-  GrayImage gray{static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), std::vector<std::uint8_t>(count)};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t p = rgba[i];
-    gray.pixels[i] = GrayOverWhite(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
+  BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+  const GrayToBits binarise(threshold, out.kind);
+  std::vector<std::uint8_t> gray(w);
+  for (std::int32_t y = 0; y < b.Height; ++y) {
+    const auto* p = reinterpret_cast<const std::uint32_t*>(rgba.Row(y));
+    for (std::uint32_t x = 0; x < w; ++x) gray[x] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
+    binarise.Row(gray.data(), w, b.Row(y));
   }
-  SettleGray(out, std::move(gray));
+  out.bitmap = std::move(b);
   return out;
 }
 

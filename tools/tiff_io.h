@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,21 +17,34 @@ namespace cals_tool {
 
 void CloseTiff(tiff* tif);
 
+struct TiffHeader {
+  std::int64_t width = 0, height = 0;
+  int orientation = 1;   // the Orientation tag, 1 to 8
+  bool bilevel = false;  // 1-bit, one sample, min-is-white or min-is-black, in strips: read as it is
+  bool minIsBlack = false;
+  std::string kind;      // "8-bit 3-sample TIFF", for messages
+};
+
 // The pages (directories) of a TIFF file, in file order.
 class TiffPages {
  public:
   explicit TiffPages(const std::string& path);  // throws when it is no readable TIFF
   ~TiffPages();
   std::size_t Count() const { return count_; }
-  // Page `page` (0-based), turned upright by its Orientation tag. Colour or
-  // gray images with Orientation 5 to 8 are refused (the RGBA reader does
-  // not transpose). Group 4 strips (T.6 without uncompressed mode, either
+  // The tags of page `page` (0-based) alone; no image data is read.
+  TiffHeader Header(std::size_t page);
+  // Page `page`, turned upright by its Orientation tag, with both
+  // resolutions. Colour or gray images go through libtiff's RGBA reader into
+  // a 32-bit bitmap (within the pixel budget) and are made 1-bit by
+  // `threshold` row by row (GrayToBits); with Orientation 5 to 8 they are
+  // refused (the RGBA reader does not transpose). Group 4 strips (T.6 without uncompressed mode, either
   // fill order) are decoded by the codec's fax coder, other compressions by
   // libtiff. Where `storedG4` is given, it gets the page's G4 data with the
   // most significant bit first when that data codes the upright page
   // exactly: one strip, min-is-white, Orientation 1. It stays empty
   // otherwise.
-  DecodedImage Decode(std::size_t page, const CodecModule& codec, std::vector<std::uint8_t>* storedG4 = nullptr);
+  DecodedImage Decode(std::size_t page, const CodecModule& codec, std::optional<int> threshold,
+                      std::vector<std::uint8_t>* storedG4 = nullptr);
 
  private:
   std::unique_ptr<tiff, void (*)(tiff*)> tif_;

@@ -12,6 +12,8 @@ from .orientation import exif_orientation, upright as _upright
 # The binary G4 header holds the resolution in 16 bits; CALS headers state
 # the nearest of 200, 240, 300, 400, 600 and 1200.
 DPI_RANGE = range(1, 65536)
+# The host's bitmaps state width and height as 32-bit signed numbers.
+_LARGEST_SIDE = 2**31 - 1
 
 
 class Error(OSError):
@@ -139,6 +141,9 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
         raise ValueError(f"array must be 2-D (height x width), not {array.ndim}-D")
     if array.size == 0:
         raise ValueError(f"array is empty ({array.shape[0]} x {array.shape[1]})")
+    if max(array.shape) > _LARGEST_SIDE:
+        raise ValueError(f"array of {array.shape[0]} x {array.shape[1]} is larger than any bitmap "
+                         f"({_LARGEST_SIDE} pixels a side)")
     if fmt.name == "g4tiled" and view_perspective != 1:
         array, view_perspective = _upright(array, view_perspective), 1
     width = array.shape[1]

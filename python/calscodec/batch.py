@@ -4,15 +4,18 @@
 
 One task per file; each writes its output beside the target under a
 temporary name and renames it into place, so a task that dies half-way
-leaves no partial output and a task run again (after its worker was lost)
-simply writes the same file once more.
+leaves no partial output under the target's name, and a task run again
+(after its worker was lost) simply writes the same file once more. What a
+killed task left under its temporary name is removed when the batch ends.
 """
 
 import concurrent.futures
+import contextlib
 import io
 import json
 import multiprocessing
 import os
+import re
 import socket
 import time
 import uuid
@@ -48,9 +51,34 @@ def convert_file(src, dst, format):
     return record
 
 
+# A task's temporary name beside its output, and the pattern that finds it.
+def _partial_name(dst):
+    return f"{dst}.{uuid.uuid4().hex}.part"
+
+
+_PARTIAL = re.compile(r"\.[0-9a-f]{32}\.part$")
+
+
+def _remove_partials(jobs):
+    """Removes what tasks killed while writing (a lost worker) left under their temporary names."""
+    outputs = {}
+    for _, dst in jobs:
+        outputs.setdefault(os.path.dirname(dst), set()).add(os.path.basename(dst))
+    for folder, names in outputs.items():
+        try:
+            entries = os.listdir(folder)
+        except FileNotFoundError:
+            continue
+        for entry in entries:
+            match = _PARTIAL.search(entry)
+            if match and entry[:match.start()] in names:
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(os.path.join(folder, entry))
+
+
 def _write_in_place(dst, data):
     os.makedirs(os.path.dirname(dst) or ".", exist_ok=True)
-    partial = f"{dst}.{uuid.uuid4().hex}.part"
+    partial = _partial_name(dst)
     try:
         with open(partial, "wb") as f:
             f.write(data)
@@ -132,6 +160,7 @@ def convert(inputs, out_dir, format, client=None, report=None, workers=None, tim
             _run_on_cluster(client, jobs, format, records, sink, deadline)
         else:
             _run_locally(jobs, format, records, sink, deadline, workers)
+        _remove_partials(jobs)
         for n, (src, dst) in enumerate(jobs):
             if records[n] is None:
                 records[n] = _failed(src, dst, format, f"not done within {timeout} s")

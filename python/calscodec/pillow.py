@@ -5,11 +5,13 @@ the orientation as EXIF Orientation (info["exif"]), as Pillow gives TIFFs:
 PIL.ImageOps.exif_transpose() turns them upright. A text header's records
 are in info under their keys ("srcdocid", ..., "notes").
 
-Saving takes mode "1" only; any other mode is refused with a ValueError
-(convert("1") first), and the image is written as ViewPerspective 1 unless
-view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
+Saving takes mode "1" only; any other mode is refused with an OSError, as
+Pillow's XBM writer refuses it (convert("1") first). The image is written
+as ViewPerspective 1 unless view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
 used), view_perspective=, records={key: value} as calscodec.save takes them.
 """
+
+import io
 
 import numpy as np
 from PIL import Image, ImageFile
@@ -41,9 +43,11 @@ class CalsImageFile(ImageFile.ImageFile):
     format_description = "CALS raster or binary-header G4 raster"
 
     def _open(self):
+        # The file is read once: identify now, decode on load from the same bytes.
         self.fp.seek(0)
+        data = self.fp.read()
         try:
-            report = _codec.info(self.fp)
+            report = _codec.info(io.BytesIO(data))
         except _codec.Error as e:
             raise SyntaxError(f"not a CALS or binary-header G4 raster file: {e}") from None
         fmt = _formats.BY_HOST_ID[report["format"]]
@@ -57,19 +61,16 @@ class CalsImageFile(ImageFile.ImageFile):
         self.info["exif"] = exif.tobytes()
         # The text header's records, as Pillow gives PNG text: one key each.
         self.info.update(report["records"] or {})
-        self.tile = [(OPEN_ID, (0, 0) + self.size, 0, None)]
+        self.tile = [(OPEN_ID, (0, 0) + self.size, 0, (data,))]
 
 
 class CalsDecoder(ImageFile.PyDecoder):
-    """Decodes the whole file at once through the codec module."""
+    """Decodes the whole file at once through the codec module, from the bytes _open read."""
 
-    _pulls_fd = True
+    _pulls_fd = True  # so that Pillow reads nothing more from the file
 
     def decode(self, buffer):
-        self.fd.seek(0)
-        rows, _ = _codec._call(_native.load, None, self.fd.read())
-        if (rows.width, rows.height) != (self.state.xsize, self.state.ysize):
-            raise ValueError("the file changed between open and load")
+        rows, _ = _codec._call(_native.load, None, self.args[0])
         # 1-bit rows, 1 = black, padded to whole 32-bit words; the raw
         # decoder takes bytes only.
         stride = memoryview(rows).strides[0]
@@ -80,12 +81,12 @@ class CalsDecoder(ImageFile.PyDecoder):
 def _saver(format_name):
     def save(im, fp, filename):
         if im.mode != "1":
-            raise ValueError(f"cannot write mode {im.mode} as {SAVE_IDS[format_name]}; convert the image to mode 1 first")
+            raise OSError(f"cannot write mode {im.mode} as {SAVE_IDS[format_name]}; convert the image to mode 1 first")
         dpi = im.encoderinfo.get("dpi", 200)
         if isinstance(dpi, (tuple, list)):
             dpi = dpi[0]
-        if isinstance(dpi, float) and dpi.is_integer():
-            dpi = int(dpi)
+        if isinstance(dpi, float):  # Pillow gives TIFF resolutions as floats (299.9999...)
+            dpi = round(dpi)
         view_perspective = im.encoderinfo.get("view_perspective", 1)
         width, height = im.size
         packed = np.frombuffer(im.tobytes("raw", "1;I"), dtype=np.uint8).reshape(height, (width + 7) // 8)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -36,7 +37,9 @@ FileRef FileFrom(const py::object& path, const py::object& data) {
 
 // Record text as str, byte for byte (Latin-1), whatever the header holds.
 py::str Text(const std::string& bytes) {
-  return py::reinterpret_steal<py::str>(PyUnicode_DecodeLatin1(bytes.data(), static_cast<py::ssize_t>(bytes.size()), nullptr));
+  PyObject* text = PyUnicode_DecodeLatin1(bytes.data(), static_cast<py::ssize_t>(bytes.size()), nullptr);
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
 }
 
 py::dict InfoDict(const Report& report) {
@@ -105,7 +108,8 @@ K::Codecs::CalsRecordValues RecordValues(const py::dict& given) {
 py::object SaveRows(const py::object& path, py::array_t<std::uint8_t, py::array::c_style> rows, std::int32_t width,
                     std::int32_t dpi, std::int32_t viewPerspective, std::int32_t format, const py::dict& records) {
   const K::Codecs::CalsRecordValues values = RecordValues(records);
-  if (rows.ndim() != 2 || width < 1 || rows.shape(1) != (width + 7) / 8 || rows.shape(0) < 1)
+  if (rows.ndim() != 2 || width < 1 || rows.shape(1) != (width + 7) / 8 || rows.shape(0) < 1 ||
+      rows.shape(0) > std::numeric_limits<std::int32_t>::max())
     throw py::value_error("packed rows do not match the width");
   const auto height = static_cast<std::int32_t>(rows.shape(0));
   FileRef target;

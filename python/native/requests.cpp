@@ -34,9 +34,6 @@ struct CheckedFiles {
   CheckedFiles& operator=(const CheckedFiles&) = delete;
 };
 
-}  // namespace
-
-namespace {
 // Identify through a stream the table opens by name, closed again afterwards.
 Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirects) {
   K::Stream* stream = redirects.Open(name.c_str(), K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
@@ -55,6 +52,7 @@ std::pair<std::string, K::KernelCodecsRedirects> Reach(FileRef& file, K::Codecs:
   files.Put(kMemoryName, std::move(file.bytes));
   return {kMemoryName, files.Redirects()};
 }
+
 }  // namespace
 
 Report Identify(FileRef file) {

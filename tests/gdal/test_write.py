@@ -3,6 +3,7 @@ import json
 import zipfile
 
 import numpy as np
+import rasterio
 import pytest
 from osgeo import gdal
 
@@ -262,3 +263,21 @@ def test_progress_runs_through_reading_and_coding_and_a_cancel_leaves_no_file(sa
         with pytest.raises(RuntimeError, match="cancelled"):
             driver().CreateCopy(str(out), source, callback=lambda complete, m, d: 0 if complete > stop_above else 1)
         assert not out.exists(), stage
+
+
+def test_rasterio_writes_each_format_given_the_colour_table_it_read(samples, tmp_path):
+    with rasterio.open(samples / "text300-tiled.ct2") as source:
+        values, colours = source.read(1), source.colormap(1)
+        profile = dict(driver=DRIVER, width=source.width, height=source.height, count=1, dtype="uint8")
+    for option, extension in FORMATS:
+        out = tmp_path / f"rio.{extension}"
+        with rasterio.open(out, "w", **profile, FORMAT=option, DPI=300) as written:
+            written.write(values, 1)
+            written.write_colormap(1, colours)
+        with rasterio.open(out, driver=DRIVER) as back:
+            assert back.tags()["CALS_FORMAT"] == option and back.tags()["TIFFTAG_XRESOLUTION"] == "300"
+            assert np.array_equal(back.read(1), values)
+    # Without the colour table 1 is light gray, not black: refused, saying how to write it.
+    with pytest.raises(Exception, match="a colour table \\(white, black\\) makes 1 black"):
+        with rasterio.open(tmp_path / "gray.ct2", "w", **profile) as written:
+            written.write(values, 1)

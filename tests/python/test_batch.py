@@ -45,8 +45,17 @@ def test_local_processes_keep_folders_and_report(tmp_path, page):
     calscodec.save(src / "same.ct2", page(31, 41, seed=4), "cals2")
     (src / "a" / "notes.txt").write_text("not a raster\n" * 300)
     report = tmp_path / "report.jsonl"
+    # What a task killed while writing leaves, and files of others that look alike.
+    (tmp_path / "out" / "a").mkdir(parents=True)
+    left = tmp_path / "out" / "a" / "one.ct2.0123456789abcdef0123456789abcdef.part"
+    others = [tmp_path / "out" / "a" / n for n in ("one.ct2.part", "other.ct2.0123456789abcdef0123456789abcdef.part")]
+    for f in [left] + others:
+        f.write_bytes(b"partial")
 
     records = calscodec.batch.convert(src, tmp_path / "out", "cals2", report=report, workers=2, timeout=60)
+    assert not left.exists() and all(f.exists() for f in others)
+    for f in others:
+        f.unlink()
 
     names = {os.path.relpath(r["input"], src): os.path.relpath(r["output"], tmp_path / "out") for r in records}
     assert names == {"a/one.cal": "a/one.ct2", "a/b/two.g4t": "a/b/two.ct2", "a/notes.txt": "a/notes.ct2",

@@ -53,6 +53,16 @@ def test_round_trip(tmp_path, page, fmt, host_id, compression, kind, height, wid
         assert not [p for p in tmp_path.iterdir() if p != sink.path], "a save left other files behind"
 
 
+def test_views_save_as_their_pixels(page):
+    # Strided, transposed and Fortran-ordered arrays are saved as they read.
+    base = page(120, 200)
+    for view in (base[::2, ::3], base.T, np.asfortranarray(base), base[:, 5:]):
+        coded = io.BytesIO()
+        calscodec.save(coded, view, "cals2")
+        coded.seek(0)
+        assert np.array_equal(calscodec.load(coded), view)
+
+
 def test_file_objects_are_read_from_their_position(tmp_path, page):
     pixels = page(40, 64)
     coded = io.BytesIO()
@@ -169,6 +179,9 @@ ERRORS = [
     ("view perspective 9", _save(view_perspective=9), ValueError, "view_perspective", None),
     ("target without write", _save(dst=object()), TypeError, "writable", None),
     ("width past CALS", _save(np.ones((1, 100000), bool)), calscodec.Error, "", -17),
+    # A strided view: 2**31 columns of one row cost no memory.
+    ("width past any bitmap", _save(np.lib.stride_tricks.as_strided(np.ones(1, bool), (1, 2**31), (0, 0))),
+     ValueError, "larger than any bitmap", None),
     ("source an int", lambda tmp: calscodec.load(3), TypeError, "path or a binary file", None),
     ("text-mode source", lambda tmp: calscodec.info(io.StringIO("srcdocid: x")), TypeError, "binary", None),
     ("missing file", lambda tmp: calscodec.load(tmp / "missing.cal"), calscodec.Error, "missing.cal", -10),

@@ -37,6 +37,19 @@ def test_samples_open_as_stored_lines(sample_files, tmp_path):
                 assert np.array_equal(black(im), calscodec.load(path, upright=False)), (path, source)
 
 
+def test_type2_without_text_header_opens_by_content(sample_files):
+    # The ODA stream alone, as files without the 2048-byte header come.
+    path = next(p for p in sample_files if p.endswith(".ct2"))
+    bare = open(path, "rb").read()[2048:]
+    assert bare[0] == 0xA0
+    info = calscodec.info(io.BytesIO(bare))
+    assert (info["format_name"], info["records"]) == ("cals2", None)
+    with Image.open(io.BytesIO(bare)) as im:
+        assert (im.format, im.size) == ("CALS2", (info["width"], info["height"]))
+        assert "srcdocid" not in im.info
+        assert np.array_equal(black(im), calscodec.load(path, upright=False))
+
+
 @pytest.mark.parametrize("view_perspective", range(1, 9))
 def test_exif_transpose_turns_upright_as_the_cals_program(tmp_path, page, cals_convert, view_perspective):
     stored = page(70, 130, seed=view_perspective)
@@ -57,7 +70,7 @@ def test_save_by_extension_and_by_format(tmp_path, page, suffix, pillow_format, 
     records = {} if fmt == "g4tiled" else {"srcdocid": "BOX 4/17", "notes": "via Pillow"}
     im.save(path, dpi=(400, 400), view_perspective=3, records=records)
     buffer = io.BytesIO()
-    im.save(buffer, format=pillow_format, dpi=400, view_perspective=3, records=records)
+    im.save(buffer, format=pillow_format, dpi=(399.9999, 399.9999), view_perspective=3, records=records)
     assert buffer.getvalue() == path.read_bytes()
     info = calscodec.info(path)
     assert (info["format_name"], info["dpi"]) == (fmt, (400, 400))
@@ -73,7 +86,7 @@ def test_save_by_extension_and_by_format(tmp_path, page, suffix, pillow_format, 
 @pytest.mark.parametrize("mode", ["L", "RGB", "P", "I"])
 def test_non_bilevel_images_are_refused(tmp_path, mode):
     im = Image.new(mode, (16, 8))
-    with pytest.raises(ValueError, match=f"cannot write mode {mode} as CALS"):
+    with pytest.raises(OSError, match=f"cannot write mode {mode} as CALS"):
         im.save(tmp_path / "page.cal")
     im.convert("1").save(tmp_path / "page.cal")
     assert calscodec.info(tmp_path / "page.cal")["width"] == 16

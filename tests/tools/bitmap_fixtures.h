@@ -44,7 +44,7 @@ inline long FirstDifference(const BitmapHandle& a, const BitmapHandle& b) {
 }
 
 inline BitmapHandle ReadPbm(const std::string& path) {
-  auto decoded = cals_tool::DecodePnm(cals_tool::ReadWholeFile(path));
+  auto decoded = cals_tool::DecodePnm(path, std::nullopt);
   return std::move(decoded.bitmap);
 }
 

@@ -90,7 +90,7 @@ class PdfRender : public ::testing::Test {
       ASSERT_EQ(run.exitCode, 0) << run.err;
       BitmapHandle render;
       if (r.png) {
-        render = std::move(cals_tool::DecodePng(cals_tool::ReadWholeFile(out)).bitmap);
+        render = std::move(cals_tool::DecodePng(out, std::nullopt).bitmap);
       } else {
         render = ReadPbm(out);
       }

@@ -109,10 +109,11 @@ TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
     ASSERT_GE(fd, 0);
     cals_tool::WritePng(fd, page, path);
     ::close(fd);
-    cals_tool::DecodedImage back = cals_tool::DecodePng(cals_tool::ReadWholeFile(path));
+    cals_tool::DecodedImage back = cals_tool::DecodePng(path, std::nullopt);
     std::filesystem::remove(path);
     EXPECT_EQ(back.kind, "1-bit PNG");
-    EXPECT_EQ(back.dpi, 300);
+    EXPECT_EQ(back.xDpi, 300);
+    EXPECT_EQ(back.yDpi, 300);
     EXPECT_EQ(FirstDifference(back.bitmap, page), -1);
   }
 }

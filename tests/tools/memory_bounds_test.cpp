@@ -1,0 +1,185 @@
+// Memory bounds: sizes checked against the pixel budget and the target before decoding, streams read only as far as needed, a batch sharing the budget.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "host/bitmap.h"
+#include "tests/support/cals_headers.h"
+#include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/run_process.h"
+#include "tests/tools/tool_tree.h"
+#include "tools/batch_runner.h"
+#include "tools/convert_job.h"
+#include "tools/tool_error.h"
+
+namespace {
+using namespace cals_test;
+namespace fs = std::filesystem;
+namespace pixel_memory = Orbimatix::Kernel::pixel_memory;
+
+class ScopedPixelLimit {
+ public:
+  explicit ScopedPixelLimit(std::uint64_t bytes) : saved_(pixel_memory::Limit()) { pixel_memory::SetLimit(bytes); }
+  ~ScopedPixelLimit() { pixel_memory::SetLimit(saved_); }
+
+ private:
+  std::uint64_t saved_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string PbmBytes(const BitmapHandle& b) {
+  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
+  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
+  return s;
+}
+
+std::string Be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  return Be32(static_cast<std::uint32_t>(data.size())) + body +
+         Be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// Signature, IHDR of an 8-bit RGB image, an empty IDAT, IEND: 69 bytes.
+std::string PngClaiming(std::uint32_t w, std::uint32_t h) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5)) +
+         PngChunk("IDAT", "") + PngChunk("IEND", "");
+}
+
+// A little-endian TIFF of 8-bit RGB claiming w x h in one strip it does not hold.
+std::string TiffClaiming(std::uint32_t w, std::uint32_t h) {
+  auto le16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+  auto le32 = [&](std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const std::uint32_t bitsAt = 8 + 2 + 9 * 12 + 4;
+  const Entry entries[] = {{256, 4, 1, w},       {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                           {273, 4, 1, 8},       {277, 3, 1, 3}, {278, 4, 1, h},      {279, 4, 1, w * 3}};
+  std::string t = std::string("II*\0", 4) + le32(8) + le16(9);
+  for (const Entry& e : entries) t += le16(e.tag) + le16(e.type) + le32(e.count) + le32(e.value);
+  return t + le32(0) + le16(8) + le16(8) + le16(8);
+}
+
+std::string CalsHeaderOnly(const std::string& rorient, const std::string& rpelcnt) {
+  const auto header = CalsHeader(CanonicalRecords("rtype: 1", "rorient: " + rorient, "rpelcnt: " + rpelcnt));
+  return std::string(header.begin(), header.end());
+}
+
+class MemoryBounds : public ::testing::Test {
+ protected:
+  ToolTree tree;
+  std::string work = tree.Work();
+  std::shared_ptr<cals_tool::CodecModule> codec = cals_tool::CodecModule::Load();
+};
+
+struct Refusal {
+  const char* name;
+  std::string bytes;
+  cals_tool::FileKind target;
+  std::int32_t status;
+  const char* says;
+};
+
+// Each file states a size and holds (almost) no data: the refusal must
+// come from the size alone, before a reader or the codec allocates or
+// decodes anything.
+TEST_F(MemoryBounds, ASizeIsCheckedAgainstTheBudgetAndTheTargetBeforeDecoding) {
+  const ScopedPixelLimit limit(4u << 20);  // 8000 x 8000 at 1 bit is 8 MB
+  using cals_tool::FileKind;
+  const Refusal cases[] = {
+      {"rgb.png", PngClaiming(8000, 8000), FileKind::Pbm, -301, "limit"},
+      {"rgb.tif", TiffClaiming(8000, 8000), FileKind::Pbm, -301, "limit"},
+      {"rgb.ppm", "P6\n8000 8000\n255\n", FileKind::Pbm, -301, "limit"},
+      {"wide.pbm", "P4\n100000 8\n", FileKind::Cals1, -17, "100000 x 8 pixels is more than CALS Type 1 can state"},
+      {"wide.g4.pbm", "P4\n70000 8\n", FileKind::G4Tiled, -17, "70000 x 8 pixels is more than binary-header G4"},
+      {"huge.cal", CalsHeaderOnly("000,270", "099999,099999"), FileKind::G4Tiled, -17, "99999 x 99999 pixels"},
+      // Stored columns: upright the 70000 lines become the width.
+      {"columns.cal", CalsHeaderOnly("090,090", "000100,070000"), FileKind::G4Tiled, -17, "70000 x 100 pixels"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = work + "/" + c.name;
+    WriteFile(in, c.bytes);
+    try {
+      cals_tool::ConvertFiles(*codec, {in}, work + "/out", c.target, {});
+      ADD_FAILURE() << "converted";
+    } catch (const cals_tool::ToolError& e) {
+      EXPECT_EQ(e.Status(), c.status) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(pixel_memory::InUse(), 0u);
+  }
+}
+
+// A valid page followed by what the format does not need: a gzip stream
+// that inflates far past the stated raster, a sparse tail of 512 MiB. Only
+// the page is read (peak memory far below either).
+TEST_F(MemoryBounds, ReadersStopWhereTheImageEnds) {
+  const BitmapHandle page = RandomBitmap(200, 150, 7);
+  const std::string pbm = PbmBytes(page);
+  {
+    gzFile gz = gzopen((work + "/bomb.pbm.gz").c_str(), "wb9");
+    ASSERT_NE(gz, nullptr);
+    gzwrite(gz, pbm.data(), static_cast<unsigned>(pbm.size()));
+    const std::string zeros(1 << 20, '\0');
+    for (int i = 0; i < 512; ++i) gzwrite(gz, zeros.data(), static_cast<unsigned>(zeros.size()));
+    gzclose(gz);
+  }
+  ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/bomb.pbm.gz", work + "/page.png"}).exitCode, 0);
+  WriteFile(work + "/tail.pbm", pbm);
+  for (const char* name : {"tail.png", "tail.cal", "tail.ct2", "tail.g4t"})
+    ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/tail.pbm", work + "/" + name}).exitCode, 0) << name;
+  const char* const tailed[] = {"tail.pbm", "tail.png", "tail.cal", "tail.ct2", "tail.g4t"};
+  for (const char* name : tailed) {
+    const std::string path = work + "/" + name;
+    fs::resize_file(path, fs::file_size(path) + (std::uintmax_t{512} << 20));
+  }
+  for (const char* name : {"bomb.pbm.gz", "tail.pbm", "tail.png", "tail.cal", "tail.ct2", "tail.g4t"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult r = RunProgram({tree.Program(), "convert", work + "/" + name, work + "/back.pbm"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(r.peakKilobytes, 160 * 1024);
+    EXPECT_EQ(FirstDifference(ReadPbm(work + "/back.pbm"), page), -1);
+  }
+}
+
+// Pages that each fit the budget alone, more of them at once than fit
+// together: every one is converted, and only the one that cannot fit even
+// alone fails.
+TEST_F(MemoryBounds, ABatchSharesTheBudgetAndFailsOnlyWhatCannotFitAlone) {
+  const std::string page = work + "/page.cal";
+  WriteFile(work + "/page.pbm", PbmBytes(RandomBitmap(1600, 4000, 11)));  // 800 KB of pixels
+  ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/page.pbm", page}).exitCode, 0);
+  WriteFile(work + "/big.pbm", "P4\n8000 8000\n");
+  std::vector<cals_tool::BatchItem> items;
+  for (int i = 0; i < 8; ++i) {
+    const std::string copy = work + "/p" + std::to_string(i) + ".cal";
+    fs::copy_file(page, copy);
+    items.push_back({{copy}, work + "/p" + std::to_string(i) + ".pbm"});
+  }
+  items.push_back({{work + "/big.pbm"}, work + "/big.png"});
+  const ScopedPixelLimit limit(2u << 20);  // two pages at a time
+  cals_tool::BatchSettings settings;
+  settings.kind = cals_tool::FileKind::Pbm;
+  settings.jobs = 8;
+  settings.summary = false;
+  testing::internal::CaptureStderr();
+  const std::size_t failed = cals_tool::RunBatch(*codec, items, settings);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failed, 1u) << err;
+  EXPECT_NE(err.find(work + "/big.pbm: "), std::string::npos) << err;
+  EXPECT_NE(err.find("(status -301)"), std::string::npos) << err;
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(fs::exists(work + "/p" + std::to_string(i) + ".pbm")) << i;
+}
+
+}  // namespace
