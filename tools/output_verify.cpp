@@ -5,9 +5,7 @@
 #include "tools/guarded_redirects.h"
 #include "tools/orientation_ops.h"
 #include "tools/pbm_io.h"
-#include "tools/pdf_writer.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
+#include "tools/library_formats.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -53,20 +51,14 @@ std::vector<ShownPage> ReadBackPnm(const ReadBackRequest& request) {
 }
 
 std::vector<ShownPage> ReadBackPng(const ReadBackRequest& request) {
-  std::vector<ShownPage> pages;
-  pages.push_back(std::move(DecodePng(DescriptorPath(request.out), std::nullopt).bitmap));
-  return pages;
+  return LoadLibraryFormats().readBackPng(request);
 }
-
 std::vector<ShownPage> ReadBackTiff(const ReadBackRequest& request) {
-  TiffPages tiff(DescriptorPath(request.out));
-  std::vector<ShownPage> pages;
-  for (std::size_t p = 0; p < tiff.Count(); ++p)
-    pages.push_back(std::move(tiff.Decode(p, request.codec, std::nullopt).bitmap));
-  return pages;
+  return LoadLibraryFormats().readBackTiff(request);
 }
-
-std::vector<ShownPage> ReadBackPdf(const ReadBackRequest& request) { return DecodePdfPages(DescriptorPath(request.out)); }
+std::vector<ShownPage> ReadBackPdf(const ReadBackRequest& request) {
+  return LoadLibraryFormats().readBackPdf(request);
+}
 
 ShownPage ShownAsWritten(const FileKindRow& kind, BitmapHandle laidOut, int viewPerspective) {
   const bool recorded = kind.orientation == OrientationRule::KeepStored || kind.kind == FileKind::Tiff;

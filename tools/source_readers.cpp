@@ -11,8 +11,7 @@
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
 #include "tools/pbm_io.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
+#include "tools/library_formats.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -25,6 +24,12 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
+bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
 SourceImage Settled(DecodedImage decoded, FileKind kind) {
   SourceImage src;
   src.format = RowOf(kind).title;
@@ -36,25 +41,10 @@ SourceImage Settled(DecodedImage decoded, FileKind kind) {
   return src;
 }
 
-std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1) {
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits) {
   return static_cast<std::uint64_t>(Orbimatix::Kernel::BitmapHandle::RowBytes(width, bits)) *
          static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
-
-SourceShape TiffPageShape(const TiffHeader& h) {
-  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
-  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
-  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
-  // Stored and turned at once, or the page and one of its G4 strips.
-  if (h.bilevel) shape.readingBytes *= 2;
-  return shape;
-}
-
-bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
-  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
-}
-
-}  // namespace
 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
@@ -98,10 +88,6 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
   return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold), FileKind::Pbm));
 }
 
-std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold), FileKind::Png));
-}
-
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
   const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
@@ -119,50 +105,10 @@ SourceShape ProbePnmSource(const ReadRequest& request) {
   return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
 }
 
-SourceShape ProbePngSource(const ReadRequest& request) {
-  const PngHeader h = ReadPngHeader(request.path);
-  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
-}
-
-SourceShape ProbeTiffSource(const ReadRequest& request) {
-  TiffPages pages(request.path);
-  SourceShape largest;
-  for (std::size_t p = 0; p < pages.Count(); ++p) {
-    const SourceShape page = TiffPageShape(pages.Header(p));
-    largest.width = std::max(largest.width, page.width);
-    largest.height = std::max(largest.height, page.height);
-    largest.readingBytes = std::max(largest.readingBytes, page.readingBytes);
-  }
-  return largest;
-}
-
-namespace {
-
-class TiffSource final : public PageSource {
- public:
-  TiffSource(const ReadRequest& request)
-      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
-        keepStoredG4_(request.keepStoredG4) {}
-  std::size_t Count() const override { return pages_.Count(); }
-  SourceImage Read(std::size_t index) override {
-    std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr), FileKind::Tiff);
-    src.storedG4 = std::move(g4);
-    return src;
-  }
-
- private:
-  TiffPages pages_;
-  const CodecModule& codec_;
-  std::optional<int> threshold_;
-  bool keepStoredG4_;
-};
-
-}  // namespace
-
-std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request);
-}
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
+SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats().probePng(request); }
+SourceShape ProbeTiffSource(const ReadRequest& request) { return LoadLibraryFormats().probeTiff(request); }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;
