@@ -26,6 +26,8 @@ const std::string& UsageText() {
     "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
     "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --salvage       a CALS or G4 raster page whose G4 data is damaged is written\n"
+    "                  with what decoded, the rest white (exit status 3)\n"
     "  --pdfa          PDF output with the PDF/A-2b structure (XMP, ID, sRGB output intent)\n"
     "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
     "                  output of a multi-page input needs it\n"
@@ -44,7 +46,8 @@ const std::string& UsageText() {
     "                  width, height, dpi, viewPerspective, pages, bytesIn, bytesOut,\n"
     "                  milliseconds\n"
     "\n"
-    "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
+    "Exit status: 0 all done, 1 a file failed, 2 usage error, 3 all done but a\n"
+    "page was salvaged.\n";
   return text;
 }
 
@@ -127,6 +130,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!set.ok()) throw UsageError{"--set: " + set.message};
     } else if (arg == "--raw" && convert) {
       cl.convert.raw = true;
+    } else if (arg == "--salvage" && convert) {
+      cl.convert.salvage = true;
     } else if (arg == "--upright" && convert) {
       cl.convert.upright = true;
     } else if (arg == "-o" && convert) {

@@ -149,6 +149,8 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
         result.dpi = image.bitmap.XResolution;
         result.viewPerspective = image.viewPerspective;
       }
+      if (!image.salvaged.empty())
+        result.salvaged.push_back(inputs.size() == 1 ? image.salvaged : inputs[ref.source] + ": " + image.salvaged);
       std::vector<std::string> pageNotes;
       WritePage(*writer, row, std::move(image), options, pageNotes, options.verify ? &shown : nullptr);
       for (std::string& note : pageNotes)
