@@ -39,6 +39,8 @@ const std::string& UsageText() {
     "  -j N            batch mode: N files at a time (default: all cores)\n"
     "  -r              batch mode: walk folder operands; every file of a kind read here\n"
     "                  is taken whatever its name, the others are skipped\n"
+    "  --verify        read each output back (the codec for CALS and G4 raster) and compare\n"
+    "                  its pixels with the source before it is renamed; a mismatch fails it\n"
     "  --skip-existing batch mode: leave an output that exists (resumes a batch)\n"
     "  --report FILE   one JSON line per input: input, output, status, message, format,\n"
     "                  width, height, dpi, viewPerspective, pages, bytesIn, bytesOut,\n"
@@ -114,6 +116,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--verify" && convert) {
+      cl.convert.verify = true;
     } else if (arg == "--pdfa" && convert) {
       cl.convert.pdfa = true;
     } else if (arg == "--page" && convert) {

@@ -19,6 +19,7 @@ struct ConvertOptions {
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
   bool upright = false;          // turn CALS output to ViewPerspective 1
   bool pdfa = false;             // PDF output with the PDF/A-2b structure
+  bool verify = false;           // read each output back and compare before it is renamed
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   bool salvage = false;          // write what a damaged CALS or G4 raster page decoded
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
