@@ -1,4 +1,4 @@
-// ReadToEnd and WriteAll over the redirect table.
+// ReadCoded and WriteAll over the redirect table.
 #include "faxcoder/coded_io.h"
 
 #include <algorithm>
@@ -15,12 +15,15 @@ constexpr std::size_t kMaxReadChunk = std::size_t{16} << 20;
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
 }  // namespace
 
-Status ReadToEnd(KernelCodecsRedirects& io, Stream* fd, std::uint64_t offset, std::vector<std::uint8_t>& out) {
+Status ReadCoded(KernelCodecsRedirects& io, Stream* fd, std::uint64_t offset, std::uint64_t limit,
+                 std::vector<std::uint8_t>& out) {
   out.clear();
   if (io.Seek(fd, static_cast<std::int64_t>(offset), kSeekBegin) != static_cast<std::int64_t>(offset))
     return status::kReadFailed;
   for (std::size_t chunk = kFirstReadChunk;; chunk = std::min(chunk * 2, kMaxReadChunk)) {
     const std::size_t have = out.size();
+    if (have >= limit) return status::kSuccess;
+    chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, limit - have));
     out.resize(have + chunk);
     const std::uint32_t got = io.Read(fd, out.data() + have, static_cast<std::int32_t>(chunk));
     const std::size_t kept = std::min<std::size_t>(got, chunk);

@@ -1,4 +1,5 @@
 // LoadTiledFax: a directory of 512 x 512 G4 tiles decoded band by band in parallel into the host's bitmap, clipped to the image.
+#include <algorithm>
 #include <vector>
 
 #include "faxcoder/coded_io.h"
@@ -115,9 +116,13 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
   if (prepared != status::kSuccess) return prepared;
 
   // The tiles lie anywhere after info.Offset: the bytes from there to the
-  // end are read once, and every tile is a range checked against them.
+  // end of the furthest tile are read once, and every tile is a range
+  // checked against them. Nothing past the last tile is read.
+  std::uint64_t end = 0;
+  for (std::uint32_t i = 0; i < tiles.uTiles; ++i)
+    if (tiles.pSizes[i] != 0) end = std::max<std::uint64_t>(end, std::uint64_t{tiles.pOffsets[i]} + tiles.pSizes[i]);
   std::vector<std::uint8_t> coded;
-  const Status read = ReadToEnd(io, fd, info.Offset, coded);
+  const Status read = ReadCoded(io, fd, info.Offset, end, coded);
   if (read != status::kSuccess) return read;
 
   const unsigned runThreads = threads != 0 ? threads : CoreCount();

@@ -74,7 +74,7 @@ std::string RecordCreationOptions() {
   std::string xml;
   for (std::string_view key : C::kCalsSettableKeys)
     xml += "<Option name='" + Upper(key) + "' type='string' description='CALS header record " + std::string(key) +
-           " (default: the source&apos;s " + Upper(key) + " item, else the codec&apos;s NONE or UNCLASS)'/>";
+           " (default: the source&apos;s " + Upper(key) + " item, else the codec&apos;s default)'/>";
   return xml;
 }
 

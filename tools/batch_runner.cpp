@@ -2,33 +2,36 @@
 #include "tools/batch_runner.h"
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <exception>
 #include <system_error>
 #include <mutex>
 #include <thread>
 
+#include "tools/batch_report.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
-
-std::string BatchOutputPath(const std::string& dir, const std::string& input, FileKind kind) {
-  const auto slash = input.rfind('/');
-  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-  auto strip = [&name](const char* ext) {
-    const std::size_t n = std::char_traits<char>::length(ext);
-    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) name.resize(name.size() - n);
-  };
-  strip(".gz");
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  return (dir.empty() ? std::string(".") : dir) + (dir.ends_with('/') ? "" : "/") + name + std::string(RowOf(kind).extensions[0]);
-}
 
 namespace {
 
 class Reporter {
  public:
-  Reporter(std::size_t total, bool progress) : total_(total), progress_(progress) {}
+  Reporter(const BatchQueue& queue, bool progress) : queue_(queue), progress_(progress) {}
+
+  void Skipped(const std::string* notice) {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    ++skipped_;
+    if (notice != nullptr) {
+      if (progress_) std::fputs("\r\033[K", stderr);
+      std::fprintf(stderr, "%s\n", notice->c_str());
+    }
+    if (progress_) Draw();
+  }
 
   void Done(const std::string* failure, const std::vector<std::string>& notes) {
     std::lock_guard lock(mutex_);
@@ -47,52 +50,109 @@ class Reporter {
     if (progress_) std::fputs("\r\033[K", stderr);
   }
   std::size_t Failed() const { return failed_; }
+  std::size_t Skipped() const { return skipped_; }
+  std::size_t Done() const { return done_; }
 
  private:
   void Draw() {
     constexpr int kWidth = 40;
-    const int filled = total_ == 0 ? kWidth : static_cast<int>(done_ * kWidth / total_);
+    const std::size_t total = queue_.Found();  // grows while folders are walked
+    const int filled = total == 0 ? kWidth : static_cast<int>(done_ * kWidth / total);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
-    std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done_, total_);
+    std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done_, total);
     if (failed_ != 0) std::fprintf(stderr, ", %zu failed", failed_);
     std::fflush(stderr);
   }
 
   std::mutex mutex_;
-  std::size_t total_, done_ = 0, failed_ = 0;
+  const BatchQueue& queue_;
+  std::size_t done_ = 0, failed_ = 0, skipped_ = 0;
   bool progress_;
 };
 
+std::uintmax_t SizeOf(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 }  // namespace
 
-std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& s) {
-  const std::vector<std::string> refusal = PlanOutputs(items);
+BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
+                     const BatchSettings& s) {
+  BatchQueue queue;
+  Reporter reporter(queue, s.progress);
+  std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
 
-  Reporter reporter(items.size(), s.progress);
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
-      std::string failure;
-      std::vector<std::string> notes;
-      if (!refusal[i].empty()) {
-        failure = FormatFailure(items[i].Name(), refusal[i], std::nullopt);
-      } else {
-        try {
-          for (const std::string& note : ConvertFiles(codec, items[i].inputs, items[i].output, s.kind, s.options))
-            notes.push_back(FormatFailure(items[i].Name(), note, std::nullopt));
-        } catch (const ToolError& e) {
-          failure = FormatFailure(items[i].Name(), e.what(), e.Status());
-        } catch (const std::exception& e) {
-          failure = FormatFailure(items[i].Name(), e.what(), std::nullopt);
+  std::atomic<std::size_t> salvagedCount{0};
+  auto run = [&](const PlannedItem& planned) {
+    const BatchItem& item = planned.item;
+    ItemOutcome outcome;
+    for (const std::string& input : item.inputs) outcome.bytesIn += SizeOf(input);
+    const auto start = std::chrono::steady_clock::now();
+    std::string failure;
+    std::vector<std::string> notes;
+    if (!planned.skipped.empty()) {
+      outcome.status = "skipped";
+      outcome.message = planned.skipped;
+    } else if (!planned.refusal.empty()) {
+      failure = FormatFailure(item.Name(), planned.refusal, std::nullopt);
+      outcome.message = planned.refusal;
+    } else {
+      try {
+        if (s.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
+        outcome.result = ConvertFiles(codec, item.inputs, item.output, s.kind, s.options);
+        for (const std::string& note : outcome.result->notes) {
+          notes.push_back(FormatFailure(item.Name(), note, std::nullopt));
+          outcome.message += (outcome.message.empty() ? "" : "; ") + note;
         }
+        for (const std::string& salvaged : outcome.result->salvaged) {
+          notes.push_back(FormatFailure(item.Name(), salvaged, std::nullopt));
+          outcome.message += (outcome.message.empty() ? "" : "; ") + salvaged;
+        }
+        outcome.status = outcome.result->salvaged.empty() ? "converted" : "salvaged";
+        outcome.bytesOut = SizeOf(item.output);
+      } catch (const NotAnImageError& e) {
+        if (s.skipUnreadable) {
+          outcome.status = "skipped";
+          outcome.message = e.what();
+        } else {
+          failure = FormatFailure(item.Name(), e.what(), e.Status());
+          outcome.message = e.what();
+        }
+      } catch (const ToolError& e) {
+        failure = FormatFailure(item.Name(), e.what(), e.Status());
+        outcome.message = e.what();
+      } catch (const std::exception& e) {
+        failure = FormatFailure(item.Name(), e.what(), std::nullopt);
+        outcome.message = e.what();
       }
+    }
+    if (outcome.status.empty()) outcome.status = "failed";
+    if (outcome.status == "salvaged") ++salvagedCount;
+    outcome.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (report) report->Add(item, outcome);
+    if (outcome.status == "skipped") {
+      const std::string notice = FormatFailure(item.Name(), "skipped: " + outcome.message, std::nullopt);
+      reporter.Skipped(planned.skipped.empty() ? &notice : nullptr);
+    } else {
       reporter.Done(failure.empty() ? nullptr : &failure, notes);
     }
   };
-  const unsigned jobs = std::max(1u, std::min<unsigned>(s.jobs, static_cast<unsigned>(items.size())));
+  auto worker = [&] {
+    while (std::optional<PlannedItem> planned = queue.Pop()) run(*planned);
+  };
+
+  // One thread finds the items while the others convert them.
+  std::thread feeder;
+  try {
+    feeder = std::thread([&] { feed(queue); });
+  } catch (const std::system_error&) {
+    feed(queue);  // no thread for it: find them all first
+  }
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) {
+  for (unsigned t = 1; t < std::max(1u, s.jobs); ++t) {
     try {
       threads.emplace_back(worker);
     } catch (const std::system_error&) {
@@ -101,12 +161,31 @@ std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
   }
   worker();
   for (auto& t : threads) t.join();
+  if (feeder.joinable()) feeder.join();
   reporter.Finish();
-  const std::size_t failed = reporter.Failed();
+  const std::size_t failed = reporter.Failed(), skipped = reporter.Skipped(), total = reporter.Done() - skipped;
+  const std::size_t salvaged = salvagedCount.load();
+  if (report) report->Close();
   if (s.summary)
-    std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s\n", items.size() - failed, items.size(),
-                 std::string(RowOf(s.kind).name).c_str(), failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str());
-  return failed;
+    std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s%s\n", total - failed, total,
+                 std::string(RowOf(s.kind).name).c_str(),
+                 failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str(),
+                 skipped == 0 ? "" : (", " + std::to_string(skipped) + " skipped").c_str());
+  if (s.summary && salvaged != 0) std::fprintf(stderr, "cals: %zu of them salvaged from damaged data\n", salvaged);
+  return {failed, salvaged};
+}
+
+BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
+  const std::vector<std::string> refusals = PlanOutputs(items);
+  std::vector<PlannedItem> planned;
+  for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});
+  return RunBatch(
+      codec,
+      [&planned](BatchQueue& queue) {
+        queue.Push(std::move(planned));
+        queue.Close();
+      },
+      settings);
 }
 
 }  // namespace cals_tool

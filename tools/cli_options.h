@@ -17,6 +17,9 @@ struct CommandLine {
   ConvertOptions convert;
   std::optional<std::string> outputDir;  // convert -o DIR (batch)
   unsigned jobs = 0;                 // -j N; 0 = all cores
+  bool recursive = false;            // -r: walk folder operands (batch)
+  bool skipExisting = false;         // --skip-existing (batch)
+  std::optional<std::string> report;  // --report FILE
   std::vector<std::string> operands;
 };
 

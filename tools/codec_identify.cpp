@@ -37,7 +37,7 @@ CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string
   found.status = InfoOn(codec, path, found.redirects, found.info, &size);
   const bool accepted = found.status == K::status::kSuccess;
   if (accepted && UnreadFields(found.info) == 0) return found;
-  if (!accepted && size >= 0 && size < kSmallestHeader) throw ToolError("not a CALS or G4 raster file");
+  if (!accepted && size >= 0 && size < kSmallestHeader) throw NotAnImageError("not a CALS or G4 raster file");
   if (!accepted && found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
 
   const std::optional<HeaderRepair> repair = HeaderRepair::Of(path);

@@ -32,6 +32,7 @@ auto ForInput(const std::vector<std::string>& inputs, std::size_t index, Step st
   try {
     return step();
   } catch (const ToolError& e) {
+    if (inputs.size() == 1) throw;  // as it is, of its own type
     throw Named(inputs, index, e);
   }
 }
@@ -63,7 +64,7 @@ std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape,
 
 // Lays out one page and adds it; the notes of its reading and writing go to `notes`.
 void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
-               std::vector<std::string>& notes) {
+               std::vector<std::string>& notes, std::vector<ShownPage>* shown) {
   notes.insert(notes.end(), image.notes.begin(), image.notes.end());
   BitmapHandle bitmap = std::move(image.bitmap);
   if (options.dpi) {
@@ -87,11 +88,12 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   records.Overlay(options.set);
   LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
   writer.Add(page);
+  if (shown != nullptr) shown->push_back(ShownAsWritten(row, std::move(bitmap), view));
 }
 
 }  // namespace
 
-std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
@@ -135,16 +137,29 @@ std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vecto
 
   PendingOutput out(output);
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
-  std::vector<std::string> notes;
+  ConversionResult result;
+  std::vector<ShownPage> shown;  // what --verify expects to read back
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {
+      SourceImage image = sources[ref.source]->Read(ref.page);
+      if (result.pages++ == 0) {
+        result.format = image.format;
+        result.width = image.bitmap.Width;
+        result.height = image.bitmap.Height;
+        result.dpi = image.bitmap.XResolution;
+        result.viewPerspective = image.viewPerspective;
+      }
+      if (!image.salvaged.empty())
+        result.salvaged.push_back(inputs.size() == 1 ? image.salvaged : inputs[ref.source] + ": " + image.salvaged);
       std::vector<std::string> pageNotes;
-      WritePage(*writer, row, sources[ref.source]->Read(ref.page), options, pageNotes);
-      for (std::string& note : pageNotes) notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+      WritePage(*writer, row, std::move(image), options, pageNotes, options.verify ? &shown : nullptr);
+      for (std::string& note : pageNotes)
+        result.notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
     });
   writer->Finish();
+  if (options.verify) VerifyOutput(ReadBackRequest{row, codec, out}, shown);
   out.Commit();
-  return notes;
+  return result;
 }
 
 }  // namespace cals_tool

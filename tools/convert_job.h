@@ -15,10 +15,22 @@ namespace cals_tool {
 // page: more is refused before anything is written, with the page count and
 // the options that help. Throws ToolError on any failure; the output then
 // does not exist (or is untouched, if it existed). With several inputs, a
-// failure names the input it comes from. Returns the notes ("note: ...",
-// after the input's name when there are several) on what was repaired,
-// assumed or could not be written as given.
-std::vector<std::string> ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+// failure names the input it comes from.
+struct ConversionResult {
+  // Notes ("note: ...", after the input's name when there are several) on
+  // what was repaired, assumed or could not be written as given.
+  std::vector<std::string> notes;
+  // The first page as read: its file's kind, size, horizontal resolution
+  // (0 when it states none) and ViewPerspective; and the pages written.
+  std::string format;
+  std::int32_t width = 0, height = 0, dpi = 0;
+  int viewPerspective = 0;
+  std::size_t pages = 0;
+  // One line per page written from a damaged source (--salvage), as the
+  // reader gives it ("salvaged: lines ..."); empty when every page was whole.
+  std::vector<std::string> salvaged;
+};
+ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options);
 
 // The resolution written to the codec's formats for a source that states none.

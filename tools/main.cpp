@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "tools/batch_runner.h"
@@ -46,21 +47,36 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   BatchSettings s;
   s.kind = *cl.format;
   s.options = cl.convert;
-  std::vector<BatchItem> items;
+  s.report = cl.report;
+  std::function<BatchTotals()> run;
   if (!cl.outputDir) {
-    items.push_back({std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()});
     s.summary = false;
+    run = [&] {
+      const BatchItem one{std::vector<std::string>(cl.operands.begin(), cl.operands.end() - 1), cl.operands.back()};
+      return RunBatch(codec, std::vector<BatchItem>{one}, s);
+    };
   } else {
     struct stat st {};
     if (::stat(cl.outputDir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    for (const std::string& in : cl.operands) items.push_back({{in}, BatchOutputPath(*cl.outputDir, in, s.kind)});
     s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
     s.progress = ::isatty(STDERR_FILENO) == 1;
+    s.makeFolders = true;
+    s.skipUnreadable = cl.recursive;
+    run = [&] {
+      const FeedSettings f{*cl.outputDir, s.kind, cl.recursive, cl.skipExisting};
+      return RunBatch(codec, [&](BatchQueue& queue) { FeedBatch(cl.operands, f, queue); }, s);
+    };
   }
-  return RunBatch(codec, items, s) == 0 ? 0 : 1;
+  try {
+    const BatchTotals totals = run();
+    return totals.failed != 0 ? 1 : totals.salvaged != 0 ? 3 : 0;
+  } catch (const ToolError& e) {  // the report could not be written
+    std::fprintf(stderr, "cals: %s\n", e.what());
+    return 1;
+  }
 }
 
 int RunCommand(const CommandLine& cl) {

@@ -25,7 +25,12 @@ PngHeader ReadPngHeader(const std::string& path);
 // except that an interlaced one is first decoded whole into a 32-bit bitmap.
 DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
 
-// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution, its
+// pHYs states pixels per metre up to 2^31 - 1: this many dots per inch.
+inline constexpr std::int32_t kPngLargestDpi = 54546084;
+static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 0.0254 > 2147483647.0);
+
+// A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
+// state (up to kPngLargestDpi), its
 // scanlines unfiltered (filter type None measured smallest with zlib on
 // bilevel pages), deflated by DeflateScanlines on all cores and written
 // band by band to `fd` as they come: one IDAT chunk per band.

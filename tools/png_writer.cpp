@@ -44,7 +44,7 @@ void WritePng(int fd, const BitmapHandle& b, const std::string& path) {
   PutBigEndian32(ihdr, static_cast<std::uint32_t>(b.Height));
   ihdr.insert(ihdr.end(), {kBitDepth, kGrayscale, 0, 0, 0});
   AppendChunk(head, "IHDR", ihdr.data(), ihdr.size());
-  if (b.XResolution > 0) {
+  if (b.XResolution > 0 && b.XResolution <= kPngLargestDpi && b.YResolution <= kPngLargestDpi) {
     std::vector<std::uint8_t> phys;
     PutBigEndian32(phys, PixelsPerMetre(b.XResolution));
     PutBigEndian32(phys, PixelsPerMetre(b.YResolution > 0 ? b.YResolution : b.XResolution));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "cals/cals_header_records.h"
@@ -18,7 +19,9 @@ struct ConvertOptions {
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
   bool upright = false;          // turn CALS output to ViewPerspective 1
   bool pdfa = false;             // PDF output with the PDF/A-2b structure
+  bool verify = false;           // read each output back and compare before it is renamed
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
+  bool salvage = false;          // write what a damaged CALS or G4 raster page decoded
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
 };
@@ -28,6 +31,7 @@ struct ConvertOptions {
 struct SourceImage {
   Orbimatix::Kernel::BitmapHandle bitmap;
   int viewPerspective = 1;
+  std::string format;  // what the file is, as identify or the reader's kind names it ("CALS Type 1", "TIFF")
   // The source's G4 coding of `bitmap`'s rows, kept when the reader was
   // asked for it and the codec decoded all of it into `bitmap`: a CALS
   // Type 1 file's data as it holds it (from offset 2048), or the one strip
@@ -37,6 +41,9 @@ struct SourceImage {
   // The identification and notes records of a CALS source with a text header.
   Orbimatix::Kernel::Codecs::CalsRecordValues records;
   std::vector<std::string> notes;  // "note: ..." lines on how the file was read
+  // For a damaged page read with --salvage: "salvaged: lines 0-1936 of 2200
+  // decoded, G4 data invalid at line 1937"; empty for a whole page.
+  std::string salvaged;
 };
 
 // The pages of one input, read one at a time.

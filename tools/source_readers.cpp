@@ -5,14 +5,14 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/status.h"
 #include "host/stream.h"
 #include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
 #include "tools/pbm_io.h"
-#include "tools/png_io.h"
-#include "tools/tiff_io.h"
+#include "tools/library_formats.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -25,8 +25,15 @@ namespace file_mode = Orbimatix::Kernel::file_mode;
 namespace file_access = Orbimatix::Kernel::file_access;
 namespace file_share = Orbimatix::Kernel::file_share;
 
-SourceImage Settled(DecodedImage decoded) {
+bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
+  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
+SourceImage Settled(DecodedImage decoded, FileKind kind) {
   SourceImage src;
+  src.format = RowOf(kind).title;
   src.bitmap = std::move(decoded.bitmap);
   src.bitmap.XResolution = decoded.xDpi;
   src.bitmap.YResolution = decoded.yDpi;
@@ -35,30 +42,15 @@ SourceImage Settled(DecodedImage decoded) {
   return src;
 }
 
-std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1) {
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits) {
   return static_cast<std::uint64_t>(Orbimatix::Kernel::BitmapHandle::RowBytes(width, bits)) *
          static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
-SourceShape TiffPageShape(const TiffHeader& h) {
-  const bool across = h.orientation <= 4;  // 5 to 8 store columns: turned upright, width and height swap
-  SourceShape shape{across ? h.width : h.height, across ? h.height : h.width, 1, BitmapBytes(h.width, h.height)};
-  if (!h.bilevel) shape.readingBytes += BitmapBytes(h.width, h.height, 32);
-  // Stored and turned at once, or the page and one of its G4 strips.
-  if (h.bilevel) shape.readingBytes *= 2;
-  return shape;
-}
-
-bool HasPrefix(std::span<const std::uint8_t> head, std::string_view magic) {
-  return head.size() >= magic.size() && std::memcmp(head.data(), magic.data(), magic.size()) == 0;
-}
-
-}  // namespace
-
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   KernelCodecsRedirects& redirects = found.redirects;
   FILEINFO info = found.info;
@@ -76,8 +68,27 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   const FILEINFO identified = info;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
-  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+  // The coder reports lines done by bands, and after a fault the lines it kept.
+  std::int32_t linesKept = 0;
+  Orbimatix::Kernel::FILEREADCALLBACK progress = [&linesKept](Orbimatix::Kernel::Object*, std::int32_t done,
+                                                              std::int32_t) { linesKept = done; };
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info, &progress);
+  if (!Orbimatix::Kernel::Succeeded(status)) {
+    // A fault after the bitmap was made leaves what decoded in it: the lines
+    // before the fault, or for tiled files every tile that decoded.
+    if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1) throw StatusError(status);
+    const std::string why = Orbimatix::Kernel::StatusMessage(status);
+    const bool tiled = identified.Format != RowOf(FileKind::Cals1).hostFormat;
+    const std::string height = std::to_string(src.bitmap.Height);
+    const std::string lines = linesKept > 0 ? "lines 0-" + std::to_string(linesKept - 1) + " of " + height
+                                            : "no line of " + height;
+    if (!request.options.salvage)
+      throw ToolError(why + (tiled ? "; the tiles that decoded" : "; " + lines) + " could be saved with --salvage",
+                      status);
+    src.salvaged = tiled ? "salvaged: G4 data of a tile invalid (" + why +
+                               "); the tiles that decoded are kept, the others white"
+                         : "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept);
+  }
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");
   const int vp = src.bitmap.ViewPerspective;
@@ -85,6 +96,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   if (src.bitmap.XResolution <= 0) src.bitmap.XResolution = identified.XResolution;
   if (src.bitmap.YResolution <= 0) src.bitmap.YResolution = identified.YResolution;
   ClearRowPadding(src.bitmap);
+  src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
@@ -93,17 +105,13 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
 }
 
 std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold)));
-}
-
-std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold)));
+  return std::make_unique<SinglePage>(Settled(DecodePnm(request.path, request.options.threshold), FileKind::Pbm));
 }
 
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
   const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
-    throw ToolError("not a " + ReadableFamilies() + " file", found.status);
+    throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
   const FILEINFO& info = found.info;
   if (info.Width < 1 || info.Height < 1)
@@ -117,50 +125,10 @@ SourceShape ProbePnmSource(const ReadRequest& request) {
   return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
 }
 
-SourceShape ProbePngSource(const ReadRequest& request) {
-  const PngHeader h = ReadPngHeader(request.path);
-  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
-}
-
-SourceShape ProbeTiffSource(const ReadRequest& request) {
-  TiffPages pages(request.path);
-  SourceShape largest;
-  for (std::size_t p = 0; p < pages.Count(); ++p) {
-    const SourceShape page = TiffPageShape(pages.Header(p));
-    largest.width = std::max(largest.width, page.width);
-    largest.height = std::max(largest.height, page.height);
-    largest.readingBytes = std::max(largest.readingBytes, page.readingBytes);
-  }
-  return largest;
-}
-
-namespace {
-
-class TiffSource final : public PageSource {
- public:
-  TiffSource(const ReadRequest& request)
-      : pages_(request.path), codec_(request.codec), threshold_(request.options.threshold),
-        keepStoredG4_(request.keepStoredG4) {}
-  std::size_t Count() const override { return pages_.Count(); }
-  SourceImage Read(std::size_t index) override {
-    std::vector<std::uint8_t> g4;
-    SourceImage src = Settled(pages_.Decode(index, codec_, threshold_, keepStoredG4_ ? &g4 : nullptr));
-    src.storedG4 = std::move(g4);
-    return src;
-  }
-
- private:
-  TiffPages pages_;
-  const CodecModule& codec_;
-  std::optional<int> threshold_;
-  bool keepStoredG4_;
-};
-
-}  // namespace
-
-std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
-  return std::make_unique<TiffSource>(request);
-}
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
+SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats().probePng(request); }
+SourceShape ProbeTiffSource(const ReadRequest& request) { return LoadLibraryFormats().probeTiff(request); }
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "tools/file_kind.h"
+#include "tools/gray_image.h"
 
 namespace cals_tool {
 
@@ -18,18 +19,19 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request);
 
-// The shapes from the headers alone: fltInfo for the codec's formats.
-SourceShape ProbeThroughCodec(const ReadRequest& request);
-SourceShape ProbePnmSource(const ReadRequest& request);
-SourceShape ProbePngSource(const ReadRequest& request);
-SourceShape ProbeTiffSource(const ReadRequest& request);
-
 // The shapes from the headers alone (fltInfo for the codec's formats); for a
 // file of several pages, the largest width, height and reading memory.
 SourceShape ProbeThroughCodec(const ReadRequest& request);
 SourceShape ProbePnmSource(const ReadRequest& request);
 SourceShape ProbePngSource(const ReadRequest& request);
 SourceShape ProbeTiffSource(const ReadRequest& request);
+
+// A decoded upright image of `kind` as a source page: its resolution on the
+// bitmap, ViewPerspective 1.
+SourceImage Settled(DecodedImage decoded, FileKind kind);
+// Bytes of a bitmap of width x height at `bits` per pixel (rows padded as
+// the host pads them).
+std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1);
 
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).

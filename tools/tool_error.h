@@ -18,6 +18,13 @@ class ToolError : public std::runtime_error {
   std::optional<std::int32_t> status_;
 };
 
+// A file of no kind the tool reads (a folder walk skips it instead of
+// counting it as failed).
+class NotAnImageError : public ToolError {
+ public:
+  using ToolError::ToolError;
+};
+
 // A ToolError for a host status, with the host's text for it.
 ToolError StatusError(std::int32_t status);
 

@@ -11,6 +11,8 @@ as ViewPerspective 1 unless view_perspective= says otherwise. Save options: dpi=
 used), view_perspective=, records={key: value} as calscodec.save takes them.
 """
 
+import io
+
 import numpy as np
 from PIL import Image, ImageFile
 
@@ -41,9 +43,11 @@ class CalsImageFile(ImageFile.ImageFile):
     format_description = "CALS raster or binary-header G4 raster"
 
     def _open(self):
+        # The file is read once: identify now, decode on load from the same bytes.
         self.fp.seek(0)
+        data = self.fp.read()
         try:
-            report = _codec.info(self.fp)
+            report = _codec.info(io.BytesIO(data))
         except _codec.Error as e:
             raise SyntaxError(f"not a CALS or binary-header G4 raster file: {e}") from None
         fmt = _formats.BY_HOST_ID[report["format"]]
@@ -57,19 +61,16 @@ class CalsImageFile(ImageFile.ImageFile):
         self.info["exif"] = exif.tobytes()
         # The text header's records, as Pillow gives PNG text: one key each.
         self.info.update(report["records"] or {})
-        self.tile = [(OPEN_ID, (0, 0) + self.size, 0, None)]
+        self.tile = [(OPEN_ID, (0, 0) + self.size, 0, (data,))]
 
 
 class CalsDecoder(ImageFile.PyDecoder):
-    """Decodes the whole file at once through the codec module."""
+    """Decodes the whole file at once through the codec module, from the bytes _open read."""
 
-    _pulls_fd = True
+    _pulls_fd = True  # so that Pillow reads nothing more from the file
 
     def decode(self, buffer):
-        self.fd.seek(0)
-        rows, _ = _codec._call(_native.load, None, self.fd.read())
-        if (rows.width, rows.height) != (self.state.xsize, self.state.ysize):
-            raise ValueError("the file changed between open and load")
+        rows, _ = _codec._call(_native.load, None, self.args[0])
         # 1-bit rows, 1 = black, padded to whole 32-bit words; the raw
         # decoder takes bytes only.
         stride = memoryview(rows).strides[0]

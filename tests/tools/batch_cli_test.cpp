@@ -30,9 +30,9 @@ TEST(BatchCli, ConvertsTheGoodFilesReportsTheBadOnesAndSaysSoInItsStatus) {
     args.push_back(path);
   }
   std::ofstream(work + "/in/broken.cal") << "not a raster";
-  std::ofstream(work + "/in/sub/p0.pbm", std::ios::binary) << PbmBytes(RandomBitmap(8, 8, 99));
+  std::ofstream(work + "/in/p0.cal", std::ios::binary) << PbmBytes(RandomBitmap(8, 8, 99));
   args.push_back(work + "/in/broken.cal");
-  args.push_back(work + "/in/sub/p0.pbm");  // would overwrite the result of in/p0.pbm
+  args.push_back(work + "/in/p0.cal");  // would overwrite the result of in/p0.pbm
 
   const ProcessResult r = RunProgram(args);
   EXPECT_EQ(r.exitCode, 1);

@@ -136,16 +136,15 @@ TEST_F(MemoryBounds, ReadersStopWhereTheImageEnds) {
     gzclose(gz);
   }
   ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/bomb.pbm.gz", work + "/page.png"}).exitCode, 0);
-  for (const char* name : {"tail.pbm", "tail.png"}) {
+  WriteFile(work + "/tail.pbm", pbm);
+  for (const char* name : {"tail.png", "tail.cal", "tail.ct2", "tail.g4t"})
+    ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/tail.pbm", work + "/" + name}).exitCode, 0) << name;
+  const char* const tailed[] = {"tail.pbm", "tail.png", "tail.cal", "tail.ct2", "tail.g4t"};
+  for (const char* name : tailed) {
     const std::string path = work + "/" + name;
-    if (std::string(name).ends_with(".pbm")) {
-      WriteFile(path, pbm);
-    } else {
-      fs::copy_file(work + "/page.png", path);
-    }
     fs::resize_file(path, fs::file_size(path) + (std::uintmax_t{512} << 20));
   }
-  for (const char* name : {"bomb.pbm.gz", "tail.pbm", "tail.png"}) {
+  for (const char* name : {"bomb.pbm.gz", "tail.pbm", "tail.png", "tail.cal", "tail.ct2", "tail.g4t"}) {
     SCOPED_TRACE(name);
     const ProcessResult r = RunProgram({tree.Program(), "convert", work + "/" + name, work + "/back.pbm"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -175,7 +174,7 @@ TEST_F(MemoryBounds, ABatchSharesTheBudgetAndFailsOnlyWhatCannotFitAlone) {
   settings.jobs = 8;
   settings.summary = false;
   testing::internal::CaptureStderr();
-  const std::size_t failed = cals_tool::RunBatch(*codec, items, settings);
+  const std::size_t failed = cals_tool::RunBatch(*codec, items, settings).failed;
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(failed, 1u) << err;
   EXPECT_NE(err.find(work + "/big.pbm: "), std::string::npos) << err;

@@ -62,7 +62,10 @@ TEST_F(OutputSafety, ABatchWritesNoOutputThatIsOneOfItsInputsOrAnotherOutput) {
   fs::create_directories(work + "/in");
   fs::create_directories(work + "/out");
   const std::string ct2 = Made("a.ct2"), cal = Made("a.cal"), second = Made("in/b.cal");
-  fs::create_symlink(cal, work + "/out/b.cal");  // the output of in/b.cal, leading to the input a.cal
+  // The output of in/b.cal (outputs keep the inputs' folders below their
+  // common one), leading to the input a.cal.
+  fs::create_directories(work + "/out/in");
+  fs::create_symlink(cal, work + "/out/in/b.cal");
   struct Case {
     std::string dir;
     std::vector<std::string> inputs;
@@ -72,7 +75,7 @@ TEST_F(OutputSafety, ABatchWritesNoOutputThatIsOneOfItsInputsOrAnotherOutput) {
       // a.ct2 would become ./a.cal, the second input, which itself maps onto itself.
       {work, {ct2, cal},
        {ct2 + ": output " + work + "/a.cal is the input " + cal, cal + ": output " + work + "/a.cal is the input file itself"}},
-      {work + "/out", {second, cal}, {second + ": output " + work + "/out/b.cal is the input " + cal}},
+      {work + "/out", {second, cal}, {second + ": output " + work + "/out/in/b.cal is the input " + cal}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
@@ -84,7 +87,7 @@ TEST_F(OutputSafety, ABatchWritesNoOutputThatIsOneOfItsInputsOrAnotherOutput) {
     for (const std::string& line : c.says) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(cal), before);
   }
-  EXPECT_TRUE(fs::is_symlink(work + "/out/b.cal"));
+  EXPECT_TRUE(fs::is_symlink(work + "/out/in/b.cal"));
 }
 
 TEST_F(OutputSafety, OnlyRegularFilesAreReplacedAndLinksAreFollowedToTheirTarget) {

@@ -9,12 +9,14 @@
 namespace cals_test {
 
 // Copies (not links: the kernel finds modules beside its own real path)
-// the built program and libraries into a fresh temporary tree, with the real
+// the built program and libraries (the program's formats module among
+// them) into a fresh temporary tree, with the real
 // fax coder when the build has one and the raw stand-in otherwise. The
 // tests' own process is pointed at the same lib/ for the codec module.
 class ToolTree {
  public:
-  ToolTree() {
+  // `coder`: a fax coder module to use instead.
+  explicit ToolTree(const std::string& coder = {}) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "cals-tree-XXXXXX").string();
     root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
@@ -24,9 +26,12 @@ class ToolTree {
     const fs::path lib(CALS_LIB_DIR);
     fs::copy_file(lib / "liborbimatix-kernel.so.1", Lib() + "/liborbimatix-kernel.so.1");
     fs::copy_file(lib / "liborbimatix-codec-cals.so", Lib() + "/liborbimatix-codec-cals.so");
+    fs::copy_file(lib / CALS_LIBRARY_FORMATS_MODULE, Lib() + "/" CALS_LIBRARY_FORMATS_MODULE);
     const fs::path realCoder = lib / "liborbimatix-codec-fax.so";
     realCoder_ = fs::exists(realCoder);
-    fs::copy_file(realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN), Lib() + "/liborbimatix-codec-fax.so");
+    const fs::path chosen = !coder.empty() ? fs::path(coder) : realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN);
+    realCoder_ = realCoder_ && coder.empty();
+    fs::copy_file(chosen, Lib() + "/liborbimatix-codec-fax.so");
     Orbimatix::Kernel::Codecs::KernelCodecs::SetModuleDirectory(Lib());
   }
   ~ToolTree() {

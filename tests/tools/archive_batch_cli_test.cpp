@@ -1,0 +1,125 @@
+// Batches over folder trees: -r, outputs below DIR in the inputs' folders, skipped non-images, --skip-existing, --report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/run_process.h"
+#include "tests/tools/tool_tree.h"
+
+namespace {
+using namespace cals_test;
+namespace fs = std::filesystem;
+
+void WritePbmFile(const std::string& path, const BitmapHandle& b) {
+  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
+  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
+  std::ofstream(path, std::ios::binary) << s;
+}
+
+// The report's lines by input; each line's fields as their JSON text.
+std::map<std::string, std::string> ReportLines(const std::string& path) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(Slurp(path));
+  for (std::string line; std::getline(in, line);) {
+    const auto start = line.find("{\"input\": \"") + 11;
+    lines[line.substr(start, line.find('"', start) - start)] = line;
+  }
+  return lines;
+}
+
+class ArchiveBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = tree.Work();
+    // archive/a/x.cal, archive/b/x.cal (same name, other folder), archive/b/deep/page.pbm,
+    // archive/b/sheet.cal (a spreadsheet), archive/a/cut.cal (damaged), archive/b/y.dat (a PBM by content).
+    for (const std::string dir : {"/archive/a", "/archive/b/deep"}) fs::create_directories(work + dir);
+    WritePbmFile(work + "/page.pbm", RandomBitmap(64, 40, 1));
+    WritePbmFile(work + "/archive/b/deep/page.pbm", RandomBitmap(30, 20, 2));
+    WritePbmFile(work + "/archive/b/y.dat", RandomBitmap(17, 9, 3));
+    EXPECT_EQ(Cals({"convert", "--set", "srcdocid=A-X", work + "/page.pbm", work + "/archive/a/x.cal"}).exitCode, 0);
+    EXPECT_EQ(Cals({"convert", work + "/archive/b/y.dat", work + "/archive/b/x.cal"}).exitCode, 0);
+    std::ofstream(work + "/archive/b/sheet.cal") << "Name,Date\nAlice,2026-12-24\n";
+    const std::string whole = Slurp(work + "/archive/a/x.cal");
+    std::ofstream(work + "/archive/a/cut.cal", std::ios::binary) << whole.substr(0, whole.size() - 40);
+  }
+  ProcessResult Cals(std::vector<std::string> args) {
+    args.insert(args.begin(), tree.Program());
+    return RunProgram(args);
+  }
+  ToolTree tree;
+  std::string work;
+};
+
+TEST_F(ArchiveBatch, AWalkKeepsTheFoldersSkipsWhatIsNoImageAndReportsEveryFile) {
+  const std::string out = work + "/out", report = work + "/report.jsonl";
+  fs::create_directories(out);
+  const ProcessResult r = Cals({"convert", "-r", "--format", "tiff", "-o", out, "--report", report, "-j", "3",
+                                work + "/archive"});
+  EXPECT_EQ(r.exitCode, 1) << "the damaged file fails";
+  EXPECT_NE(r.err.find(work + "/archive/b/sheet.cal: skipped: not a CALS"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(work + "/archive/a/cut.cal: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("converted 4 of 5 files to tiff, 1 failed, 1 skipped"), std::string::npos) << r.err;
+  for (const std::string file : {"/a/x.tif", "/b/x.tif", "/b/deep/page.tif", "/b/y.tif"})
+    EXPECT_TRUE(fs::is_regular_file(out + file)) << file;
+  EXPECT_FALSE(fs::exists(out + "/a/cut.tif"));
+  EXPECT_FALSE(fs::exists(out + "/b/sheet.tif"));
+  ASSERT_EQ(Cals({"convert", out + "/b/deep/page.tif", work + "/back.pbm"}).exitCode, 0);
+  EXPECT_EQ(FirstDifference(ReadPbm(work + "/back.pbm"), RandomBitmap(30, 20, 2)), -1);
+
+  const auto lines = ReportLines(report);
+  ASSERT_EQ(lines.size(), 6u) << Slurp(report);
+  const std::string x = lines.at(work + "/archive/a/x.cal");
+  for (const std::string& field : {"\"output\": \"" + out + "/a/x.tif\"", std::string("\"status\": \"converted\""),
+                                  std::string("\"format\": \"CALS Type 1\""), std::string("\"width\": 64"),
+                                  std::string("\"height\": 40"), std::string("\"dpi\": 200"),
+                                  std::string("\"viewPerspective\": 1"), std::string("\"pages\": 1"),
+                                  "\"bytesIn\": " + std::to_string(fs::file_size(work + "/archive/a/x.cal")),
+                                  "\"bytesOut\": " + std::to_string(fs::file_size(out + "/a/x.tif")),
+                                  std::string("\"milliseconds\": ")})
+    EXPECT_NE(x.find(field), std::string::npos) << field << " in " << x;
+  EXPECT_NE(lines.at(work + "/archive/b/y.dat").find("\"format\": \"PBM\""), std::string::npos);
+  EXPECT_NE(lines.at(work + "/archive/b/sheet.cal").find("\"status\": \"skipped\", \"message\": \"not a CALS"),
+            std::string::npos);
+  const std::string cut = lines.at(work + "/archive/a/cut.cal");
+  EXPECT_NE(cut.find("\"status\": \"failed\""), std::string::npos) << cut;
+  EXPECT_NE(cut.find("\"width\": null"), std::string::npos) << cut;
+}
+
+TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
+  const std::string out = work + "/out";
+  fs::create_directories(out + "/a");
+  std::ofstream(out + "/a/x.pdf") << "finished earlier";
+  const std::string report = work + "/resume.jsonl";
+  ProcessResult r = Cals({"convert", "-r", "--skip-existing", "--format", "pdf", "-o", out, "--report", report,
+                          work + "/archive/a", work + "/archive/b"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;  // cut.cal
+  EXPECT_EQ(Slurp(out + "/a/x.pdf"), "finished earlier");
+  EXPECT_TRUE(fs::is_regular_file(out + "/b/x.pdf"));
+  EXPECT_NE(ReportLines(report).at(work + "/archive/a/x.cal").find("\"status\": \"skipped\", \"message\": \"output exists\""),
+            std::string::npos);
+
+  // x.cal and x.pbm of one folder would both be x.png: the later is refused
+  // before anything of that folder is written.
+  fs::create_directories(work + "/clash");
+  fs::copy_file(work + "/archive/a/x.cal", work + "/clash/x.cal");
+  WritePbmFile(work + "/clash/x.pbm", RandomBitmap(8, 8, 4));
+  fs::create_directories(work + "/clash-out");
+  r = Cals({"convert", "-r", "--format", "png", "-o", work + "/clash-out", "-j", "1", work + "/clash"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(work + "/clash/x.pbm: output " + work + "/clash-out/x.png is also the output of " + work +
+                       "/clash/x.cal"),
+            std::string::npos)
+      << r.err;
+
+  const ProcessResult folder = Cals({"convert", "--format", "png", "-o", work + "/clash-out", work + "/clash"});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.err.find(work + "/clash: is a folder (-r walks folders)"), std::string::npos) << folder.err;
+  EXPECT_EQ(Cals({"convert", "-r", work + "/page.pbm", work + "/p.png"}).exitCode, 2) << "-r needs -o DIR";
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// Walking the operands folder by folder and planning each folder's outputs before its files are handed out.
+#include "tools/batch_feed.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace cals_tool {
+namespace fs = std::filesystem;
+
+void BatchQueue::Push(std::vector<PlannedItem> items) {
+  {
+    std::lock_guard lock(mutex_);
+    found_ += items.size();
+    for (PlannedItem& item : items) items_.push_back(std::move(item));
+  }
+  ready_.notify_all();
+}
+
+void BatchQueue::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  ready_.notify_all();
+}
+
+std::optional<PlannedItem> BatchQueue::Pop() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return closed_ || !items_.empty(); });
+  if (items_.empty()) return std::nullopt;
+  PlannedItem item = std::move(items_.front());
+  items_.pop_front();
+  return item;
+}
+
+std::size_t BatchQueue::Found() const {
+  std::lock_guard lock(mutex_);
+  return found_;
+}
+
+namespace {
+
+fs::path Absolute(const std::string& path) {
+  std::error_code ignored;
+  return fs::absolute(path, ignored).lexically_normal();
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Feeder {
+ public:
+  Feeder(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue)
+      : settings_(settings), queue_(queue), base_(CommonFolder(operands)) {
+    std::error_code ignored;
+    outputFolder_ = fs::weakly_canonical(settings.outputDir, ignored);
+  }
+
+  // Plans one group of inputs and hands it out.
+  void Group(const std::vector<std::string>& inputs) {
+    std::vector<PlannedItem> planned;
+    std::vector<BatchItem> toPlan;
+    for (const std::string& input : inputs) {
+      PlannedItem p;
+      p.item = {{input}, BatchOutputPath(settings_.outputDir, base_, input, settings_.kind)};
+      struct stat st {};
+      if (settings_.skipExisting && ::lstat(p.item.output.c_str(), &st) == 0) p.skipped = "output exists";
+      if (p.skipped.empty()) toPlan.push_back(p.item);
+      planned.push_back(std::move(p));
+    }
+    const std::vector<std::string> refusals = PlanOutputs(toPlan);
+    for (std::size_t i = 0, k = 0; i < planned.size(); ++i)
+      if (planned[i].skipped.empty()) planned[i].refusal = refusals[k++];
+    queue_.Push(std::move(planned));
+  }
+
+  void Refuse(const std::string& operand, const std::string& why) {
+    PlannedItem p;
+    p.item = {{operand}, std::string()};
+    p.refusal = why;
+    queue_.Push({std::move(p)});
+  }
+
+  // Depth first, names in order; each folder's files one group.
+  void Walk(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> files, folders;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const fs::directory_entry& entry = *it;
+      std::error_code statError;
+      if (entry.is_directory(statError) && !entry.is_symlink(statError)) {
+        std::error_code ignored;
+        if (fs::weakly_canonical(entry.path(), ignored) != outputFolder_) folders.push_back(entry.path());
+      } else if (entry.is_regular_file(statError)) {
+        files.push_back(entry.path());
+      }
+    }
+    if (error) {
+      Refuse(folder.string(), "cannot read the folder: " + error.message());
+      return;
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    if (!files.empty()) {
+      std::vector<std::string> names;
+      for (const fs::path& f : files) names.push_back(f.string());
+      Group(names);
+    }
+    for (const fs::path& f : folders) Walk(f);
+  }
+
+  const FeedSettings& settings_;
+  BatchQueue& queue_;
+  std::string base_;
+  fs::path outputFolder_;
+};
+
+}  // namespace
+
+std::string CommonFolder(const std::vector<std::string>& operands) {
+  std::optional<fs::path> common;
+  for (const std::string& operand : operands) {
+    const fs::path folder = IsFolder(operand) ? Absolute(operand) : Absolute(operand).parent_path();
+    if (!common) {
+      common = folder;
+      continue;
+    }
+    fs::path shared;
+    for (auto a = common->begin(), b = folder.begin(); a != common->end() && b != folder.end() && *a == *b; ++a, ++b)
+      shared /= *a;
+    common = shared;
+  }
+  return common ? common->string() : std::string("/");
+}
+
+std::string BatchOutputPath(const std::string& dir, const std::string& base, const std::string& input,
+                            FileKind kind) {
+  const fs::path absolute = Absolute(input);
+  std::string name = absolute.filename().string();
+  if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  const fs::path below = absolute.parent_path().lexically_relative(base);
+  fs::path out = fs::path(dir.empty() ? "." : dir);
+  if (!below.empty() && below != ".") out /= below;
+  return (out / (name + std::string(RowOf(kind).extensions[0]))).string();
+}
+
+void FeedBatch(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue) {
+  Feeder feeder(operands, settings, queue);
+  std::vector<std::string> files;
+  for (const std::string& operand : operands)
+    if (!IsFolder(operand)) files.push_back(operand);
+  if (!files.empty()) feeder.Group(files);
+  for (const std::string& operand : operands) {
+    if (!IsFolder(operand)) continue;
+    if (settings.recursive) {
+      feeder.Walk(fs::path(operand));
+    } else {
+      feeder.Refuse(operand, "is a folder (-r walks folders)");
+    }
+  }
+  queue.Close();
+}
+
+}  // namespace cals_tool

@@ -1,0 +1,47 @@
+// The batch report: one JSON line per input, appended as each item ends, so an interrupted batch keeps what it did.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "tools/convert_job.h"
+#include "tools/output_plan.h"
+
+namespace cals_tool {
+
+// What became of one item.
+struct ItemOutcome {
+  std::string status;   // "converted", "failed", "skipped"
+  std::string message;  // the failure, the skip's reason, or the notes joined by "; "
+  std::optional<ConversionResult> result;  // for converted items
+  std::uintmax_t bytesIn = 0, bytesOut = 0;
+  double milliseconds = 0;
+};
+
+// Writes to FILE (created or replaced), line by line:
+// {"input", "output", "status", "message", "format", "width", "height", "dpi",
+//  "viewPerspective", "pages", "bytesIn", "bytesOut", "milliseconds"}; the
+// fields from the source are null when the item was not converted. A
+// document of several inputs gives one line for each, alike but for "input".
+// Thread-safe.
+class BatchReport {
+ public:
+  explicit BatchReport(const std::string& path);  // throws SystemError
+  ~BatchReport();
+  BatchReport(const BatchReport&) = delete;
+  BatchReport& operator=(const BatchReport&) = delete;
+  void Add(const BatchItem& item, const ItemOutcome& outcome);
+  // Flushes and closes; throws when the report could not be written whole.
+  void Close();
+
+ private:
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
+};
+
+}  // namespace cals_tool

@@ -1,0 +1,76 @@
+// The formats module's writers: multi-page G4 TIFF through libtiff, PDF through libqpdf.
+#include "faxcoder/g4/g4.h"
+#include "tools/library_formats.h"
+#include "tools/pdf_writer.h"
+#include "tools/record_mapping.h"
+#include "tools/tiff_io.h"
+
+namespace cals_tool {
+namespace {
+
+// The source's G4 data goes in as it is where it codes the rows being
+// written; other pages are coded by the codec's fax coder.
+class TiffTarget final : public PageWriter {
+ public:
+  explicit TiffTarget(const OpenRequest& request)
+      : codec_(request.codec), tiff_(request.out.Descriptor(), request.path) {}
+  void Add(LaidOutPage& page) override {
+    const TiffPageText text = TiffTextOf(page.records);
+    if (!page.storedG4.empty()) {
+      tiff_.AddPage(page.bitmap, page.storedG4, page.tiffOrientation, text);
+    } else {
+      tiff_.AddPage(page.bitmap, codec_.EncodeG4(page.bitmap), page.tiffOrientation, text);
+    }
+  }
+  void Finish() override { tiff_.Finish(); }
+
+ private:
+  const CodecModule& codec_;
+  TiffG4Writer tiff_;
+};
+
+// The sRGB profile of Debian's icc-profiles-free, for the PDF/A output intent.
+constexpr const char* kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
+
+class PdfTarget final : public PageWriter {
+ public:
+  explicit PdfTarget(const OpenRequest& request)
+      : request_(request), pdf_(request.options.pdfa, kSrgbProfile) {}
+  void Add(LaidOutPage& page) override {
+    const BitmapHandle& b = page.bitmap;
+    PdfPage out;
+    out.width = b.Width;
+    out.height = b.Height;
+    out.dpi = b.XResolution > 0 ? b.XResolution : kAssumedDpi;
+    if (!page.storedG4.empty()) {
+      out.g4 = page.storedG4;
+    } else {
+      g4::Encode(b.Pixels(), b.Stride(), static_cast<std::uint32_t>(b.Width), static_cast<std::uint32_t>(b.Height),
+                 static_cast<std::uint32_t>(b.Width), static_cast<std::uint32_t>(b.Height), false, out.g4);
+    }
+    pdf_.AddPage(std::move(out));
+    if (!recordsTaken_ && !page.records.Empty()) {
+      pdf_.SetRecords(PdfTextOf(page.records));
+      recordsTaken_ = true;
+    }
+  }
+  void Finish() override { pdf_.Write(request_.out.Descriptor(), request_.path); }
+
+ private:
+  // A page that states no resolution.
+  static constexpr double kAssumedDpi = 200;
+  OpenRequest request_;
+  PdfDocument pdf_;
+  bool recordsTaken_ = false;  // the document takes the records of its first page that has any
+};
+
+}  // namespace
+
+std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request) {
+  return std::make_unique<TiffTarget>(request);
+}
+std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request) {
+  return std::make_unique<PdfTarget>(request);
+}
+
+}  // namespace cals_tool
