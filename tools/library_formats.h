@@ -21,6 +21,9 @@ struct LibraryFormats {
   std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request);
   std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request);
   std::unique_ptr<PageWriter> (*openPdf)(const OpenRequest& request);
+  std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request);
+  std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request);
+  std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request);
 };
 
 // The module's table, loaded on the first call (on any thread); throws
@@ -34,6 +37,9 @@ std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request);
 std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request);
+std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
 
 }  // namespace cals_tool
 
