@@ -70,7 +70,9 @@ std::optional<std::int32_t> ChosenViewPerspective(GDALDataset& source) {
   const char* pel = source.GetMetadataItem("PIXEL_PATH");
   const char* line = source.GetMetadataItem("LINE_PROGRESSION");
   if (pel == nullptr && line == nullptr) return 1;
-  if (pel == nullptr || line == nullptr) return std::nullopt;
+  if (pel == nullptr || line == nullptr || CPLGetValueType(pel) != CPL_VALUE_INTEGER ||
+      CPLGetValueType(line) != CPL_VALUE_INTEGER)
+    return std::nullopt;
   for (std::int32_t v = 1; v <= 8; ++v)
     if (K::kRorientAngles[v - 1].pelPath == atoi(pel) && K::kRorientAngles[v - 1].lineProgression == atoi(line))
       return v;

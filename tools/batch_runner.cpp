@@ -1,6 +1,7 @@
 // Worker threads take the next file from a shared counter; one mutex guards stderr and the progress line.
 #include "tools/batch_runner.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -78,12 +79,13 @@ std::uintmax_t SizeOf(const std::string& path) {
 
 }  // namespace
 
-std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
+BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
                      const BatchSettings& s) {
   BatchQueue queue;
   Reporter reporter(queue, s.progress);
   std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
 
+  std::atomic<std::size_t> salvagedCount{0};
   auto run = [&](const PlannedItem& planned) {
     const BatchItem& item = planned.item;
     ItemOutcome outcome;
@@ -105,7 +107,11 @@ std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQue
           notes.push_back(FormatFailure(item.Name(), note, std::nullopt));
           outcome.message += (outcome.message.empty() ? "" : "; ") + note;
         }
-        outcome.status = "converted";
+        for (const std::string& salvaged : outcome.result->salvaged) {
+          notes.push_back(FormatFailure(item.Name(), salvaged, std::nullopt));
+          outcome.message += (outcome.message.empty() ? "" : "; ") + salvaged;
+        }
+        outcome.status = outcome.result->salvaged.empty() ? "converted" : "salvaged";
         outcome.bytesOut = SizeOf(item.output);
       } catch (const NotAnImageError& e) {
         if (s.skipUnreadable) {
@@ -124,6 +130,7 @@ std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQue
       }
     }
     if (outcome.status.empty()) outcome.status = "failed";
+    if (outcome.status == "salvaged") ++salvagedCount;
     outcome.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (report) report->Add(item, outcome);
     if (outcome.status == "skipped") {
@@ -157,16 +164,18 @@ std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQue
   if (feeder.joinable()) feeder.join();
   reporter.Finish();
   const std::size_t failed = reporter.Failed(), skipped = reporter.Skipped(), total = reporter.Done() - skipped;
+  const std::size_t salvaged = salvagedCount.load();
   if (report) report->Close();
   if (s.summary)
     std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s%s\n", total - failed, total,
                  std::string(RowOf(s.kind).name).c_str(),
                  failed == 0 ? "" : (", " + std::to_string(failed) + " failed").c_str(),
                  skipped == 0 ? "" : (", " + std::to_string(skipped) + " skipped").c_str());
-  return failed;
+  if (s.summary && salvaged != 0) std::fprintf(stderr, "cals: %zu of them salvaged from damaged data\n", salvaged);
+  return {failed, salvaged};
 }
 
-std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
+BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
   const std::vector<std::string> refusals = PlanOutputs(items);
   std::vector<PlannedItem> planned;
   for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});

@@ -23,14 +23,20 @@ struct BatchSettings {
   std::optional<std::string> report;  // --report FILE
 };
 
+// Files that failed, and files written from a damaged source (--salvage).
+struct BatchTotals {
+  std::size_t failed = 0;
+  std::size_t salvaged = 0;
+};
+
 // Converts every item `feed` pushes (FeedBatch) while it is still finding
 // more; a refused or failing one is reported on stderr as "FILE: message
-// (status N)" and the rest go on; skipped ones are not failures. Workers
-// that cannot be started are done without. Writes the report when asked.
-// Returns the failure count.
-std::size_t RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
+// (status N)" and the rest go on; skipped ones are not failures; a salvaged
+// one is reported as "FILE: salvaged: ..." and counted apart. Workers that
+// cannot be started are done without. Writes the report when asked.
+BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
                      const BatchSettings& settings);
 // The same for items known up front, planned together (PlanOutputs).
-std::size_t RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings);
+BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings);
 
 }  // namespace cals_tool

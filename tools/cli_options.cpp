@@ -26,6 +26,8 @@ const std::string& UsageText() {
     "  --upright       CALS output is turned upright (ViewPerspective 1), for\n"
     "                  readers that ignore its orientation record\n"
     "  --threshold N   binarise gray or colour input: black below N (1-255)\n"
+    "  --salvage       a CALS or G4 raster page whose G4 data is damaged is written\n"
+    "                  with what decoded, the rest white (exit status 3)\n"
     "  --pdfa          PDF output with the PDF/A-2b structure (XMP, ID, sRGB output intent)\n"
     "  --page N        take page N of each input (multi-page TIFF); a single-image\n"
     "                  output of a multi-page input needs it\n"
@@ -37,12 +39,15 @@ const std::string& UsageText() {
     "  -j N            batch mode: N files at a time (default: all cores)\n"
     "  -r              batch mode: walk folder operands; every file of a kind read here\n"
     "                  is taken whatever its name, the others are skipped\n"
+    "  --verify        read each output back (the codec for CALS and G4 raster) and compare\n"
+    "                  its pixels with the source before it is renamed; a mismatch fails it\n"
     "  --skip-existing batch mode: leave an output that exists (resumes a batch)\n"
     "  --report FILE   one JSON line per input: input, output, status, message, format,\n"
     "                  width, height, dpi, viewPerspective, pages, bytesIn, bytesOut,\n"
     "                  milliseconds\n"
     "\n"
-    "Exit status: 0 all done, 1 a file failed, 2 usage error.\n";
+    "Exit status: 0 all done, 1 a file failed, 2 usage error, 3 all done but a\n"
+    "page was salvaged.\n";
   return text;
 }
 
@@ -111,6 +116,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.dpi = Number(arg, value(), 1, 9999);
     } else if (arg == "--threshold" && convert) {
       cl.convert.threshold = Number(arg, value(), 1, 255);
+    } else if (arg == "--verify" && convert) {
+      cl.convert.verify = true;
     } else if (arg == "--pdfa" && convert) {
       cl.convert.pdfa = true;
     } else if (arg == "--page" && convert) {
@@ -123,6 +130,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!set.ok()) throw UsageError{"--set: " + set.message};
     } else if (arg == "--raw" && convert) {
       cl.convert.raw = true;
+    } else if (arg == "--salvage" && convert) {
+      cl.convert.salvage = true;
     } else if (arg == "--upright" && convert) {
       cl.convert.upright = true;
     } else if (arg == "-o" && convert) {

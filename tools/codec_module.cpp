@@ -32,12 +32,13 @@ std::int32_t CodecModule::Info(K::Stream* stream, K::KernelCodecsRedirects& redi
 }
 
 std::int32_t CodecModule::Load(const std::string& path, K::KernelCodecsRedirects& redirects,
-                               K::BitmapHandle& bitmap, K::FILEINFO& info) const {
+                               K::BitmapHandle& bitmap, K::FILEINFO& info, K::FILEREADCALLBACK* progress) const {
   K::LOADDISPATCH d;
   d.pszFile = path.c_str();
   d.pRedirects = &redirects;
   d.pBitmap = &bitmap;
   d.pFileInfo = &info;
+  d.pfnCallback = progress;
   return Call("fltLoad", &d);
 }
 

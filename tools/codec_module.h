@@ -23,9 +23,10 @@ class CodecModule {
 
   // fltInfo on an open stream; the stream stays open and is the caller's.
   std::int32_t Info(K::Stream* stream, K::KernelCodecsRedirects& redirects, K::FILEINFO& info) const;
-  // fltLoad of `path`; the loaded pixels go into `bitmap`.
+  // fltLoad of `path`; the loaded pixels go into `bitmap`. `progress`, when
+  // given, hears the fax coder's lines done.
   std::int32_t Load(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
-                    K::FILEINFO& info) const;
+                    K::FILEINFO& info, K::FILEREADCALLBACK* progress = nullptr) const;
   // fltSave of `bitmap` to `path` as host format `format` (50, 129, 130).
   std::int32_t Save(const std::string& path, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
                     std::int32_t format) const;

@@ -64,7 +64,7 @@ std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape,
 
 // Lays out one page and adds it; the notes of its reading and writing go to `notes`.
 void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, const ConvertOptions& options,
-               std::vector<std::string>& notes) {
+               std::vector<std::string>& notes, std::vector<ShownPage>* shown) {
   notes.insert(notes.end(), image.notes.begin(), image.notes.end());
   BitmapHandle bitmap = std::move(image.bitmap);
   if (options.dpi) {
@@ -88,6 +88,7 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
   records.Overlay(options.set);
   LaidOutPage page{bitmap, view, tiffOrientation, turn ? kNoG4 : image.storedG4, records, notes};
   writer.Add(page);
+  if (shown != nullptr) shown->push_back(ShownAsWritten(row, std::move(bitmap), view));
 }
 
 }  // namespace
@@ -137,6 +138,7 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
   PendingOutput out(output);
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
   ConversionResult result;
+  std::vector<ShownPage> shown;  // what --verify expects to read back
   for (const PageRef& ref : pages)
     ForInput(inputs, ref.source, [&] {
       SourceImage image = sources[ref.source]->Read(ref.page);
@@ -147,12 +149,15 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
         result.dpi = image.bitmap.XResolution;
         result.viewPerspective = image.viewPerspective;
       }
+      if (!image.salvaged.empty())
+        result.salvaged.push_back(inputs.size() == 1 ? image.salvaged : inputs[ref.source] + ": " + image.salvaged);
       std::vector<std::string> pageNotes;
-      WritePage(*writer, row, std::move(image), options, pageNotes);
+      WritePage(*writer, row, std::move(image), options, pageNotes, options.verify ? &shown : nullptr);
       for (std::string& note : pageNotes)
         result.notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
     });
   writer->Finish();
+  if (options.verify) VerifyOutput(ReadBackRequest{row, codec, out}, shown);
   out.Commit();
   return result;
 }

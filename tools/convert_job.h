@@ -26,6 +26,9 @@ struct ConversionResult {
   std::int32_t width = 0, height = 0, dpi = 0;
   int viewPerspective = 0;
   std::size_t pages = 0;
+  // One line per page written from a damaged source (--salvage), as the
+  // reader gives it ("salvaged: lines ..."); empty when every page was whole.
+  std::vector<std::string> salvaged;
 };
 ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options);

@@ -32,23 +32,25 @@ constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
     // states a resolution, sniff, probe, reader, writer, largest width and height
     {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
-     false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+     false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide,
+     ReadBackThroughCodec},
     {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
-     false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide},
+     false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide,
+     ReadBackThroughCodec},
     {FileKind::G4Tiled, "g4tiled", {".g4t"}, formats::kBinaryG4, "binary-header G4 raster, tiled", "G4 raster",
-     R::Upright, false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535},
+     R::Upright, false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, 65528, 65535, ReadBackThroughCodec},
     {FileKind::Pbm, "pbm", {".pbm"}, 0, "PBM", "PBM", R::UprightUnlessRaw, false, false, false, IsPnmHead,
-     ProbePnmSource, ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize},
+     ProbePnmSource, ReadPnmSource, OpenPbmTarget, kAnySize, kAnySize, ReadBackPnm},
     {FileKind::Png, "png", {".png"}, 0, "PNG", "PNG", R::UprightUnlessRaw, false, false, false, IsPngHead,
-     ProbePngSource, ReadPngSource, OpenPngTarget, INT32_MAX, INT32_MAX},
+     ProbePngSource, ReadPngSource, OpenPngTarget, INT32_MAX, INT32_MAX, ReadBackPng},
     {FileKind::Tiff, "tiff", {".tif", ".tiff"}, 0, "TIFF", "TIFF", R::UprightUnlessRaw, true, true, false,
-     IsTiffHead, ProbeTiffSource, ReadTiffSource, OpenTiffTarget, kAnySize, kAnySize},
+     IsTiffHead, ProbeTiffSource, ReadTiffSource, OpenTiffTarget, kAnySize, kAnySize, ReadBackTiff},
     // Upright rows: poppler's splash renderer misplaces pixels of an image
     // mask drawn flipped or turned by its matrix (measured: 0.7 % of a page),
     // while all four renderers agree exactly on an upright one. A PDF page
     // states its size in points as a real number: any bitmap fits.
     {FileKind::Pdf, "pdf", {".pdf"}, 0, "PDF", "", R::Upright, true, true, true, nullptr, nullptr, nullptr,
-     OpenPdfTarget, kAnySize, kAnySize},
+     OpenPdfTarget, kAnySize, kAnySize, ReadBackPdf},
 };
 
 // "a, b or c" / "a, b, c" of the distinct entries, in table order.

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/codec_module.h"
+#include "tools/output_verify.h"
 #include "tools/page_writer.h"
 #include "tools/source_image.h"
 
@@ -52,6 +54,8 @@ struct FileKindRow {
   // The largest width and height a file of this kind can state; checked
   // against the source's size before any pixel is decoded.
   std::int64_t maxWidth, maxHeight;
+  // The pages of a written file as they are shown (--verify).
+  std::vector<ShownPage> (*readBack)(const ReadBackRequest& request);
 };
 
 // Every kind, in the order the usage text lists them.

@@ -12,8 +12,8 @@ namespace cals_tool {
 // milliseconds of start-up when linked to it, whether it reads or writes
 // any of their kinds or not. So each is linked to a module of its own,
 // which the program loads from beside the kernel library (where the codec
-// modules lie) the first time a kind needs it; the modules' code binds to
-// the program's own for everything else.
+// modules lie) the first time a kind of it is read, written or read back;
+// the modules' code binds to the program's own for everything else.
 enum class FormatLibrary { Png, Tiff, Pdf };
 
 // A module's table; the entries of the other modules' kinds are null.
@@ -24,6 +24,9 @@ struct LibraryFormats {
   std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request) = nullptr;
   std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request) = nullptr;
   std::unique_ptr<PageWriter> (*openPdf)(const OpenRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request) = nullptr;
 };
 
 // The table of the library's module, loaded on the first call (on any
@@ -37,6 +40,13 @@ SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request);
 std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request);
+// --verify's readers: a written PNG, TIFF or PDF read back through its descriptor.
+std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
 
 }  // namespace cals_tool
 

@@ -1,6 +1,7 @@
 // The PDF module's writer, through libqpdf.
 #include "faxcoder/g4/g4.h"
 #include "tools/library_formats.h"
+#include "tools/output_verify.h"
 #include "tools/pdf_writer.h"
 #include "tools/record_mapping.h"
 
@@ -46,6 +47,10 @@ class PdfTarget final : public PageWriter {
 
 std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request) {
   return std::make_unique<PdfTarget>(request);
+}
+
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request) {
+  return DecodePdfPages(DescriptorPath(request.out));
 }
 
 }  // namespace cals_tool

@@ -3,6 +3,7 @@
 
 extern "C" __attribute__((visibility("default"))) const cals_tool::LibraryFormats* cals_library_formats() {
   static constexpr cals_tool::LibraryFormats kTable = {.probePng = cals_tool::ProbePngThroughLibspng,
-                                                       .readPng = cals_tool::ReadPngThroughLibspng};
+                                                       .readPng = cals_tool::ReadPngThroughLibspng,
+                                                       .readBackPng = cals_tool::ReadBackPngThroughLibspng};
   return &kTable;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/library_formats.h"
+#include "tools/output_verify.h"
 #include "tools/record_mapping.h"
 #include "tools/source_readers.h"
 #include "tools/tiff_io.h"
@@ -85,6 +86,14 @@ std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request) {
 
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request) {
   return std::make_unique<TiffTarget>(request);
+}
+
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request) {
+  TiffPages tiff(DescriptorPath(request.out));
+  std::vector<ShownPage> pages;
+  for (std::size_t p = 0; p < tiff.Count(); ++p)
+    pages.push_back(std::move(tiff.Decode(p, request.codec, std::nullopt).bitmap));
+  return pages;
 }
 
 }  // namespace cals_tool

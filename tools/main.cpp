@@ -48,7 +48,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   s.kind = *cl.format;
   s.options = cl.convert;
   s.report = cl.report;
-  std::function<std::size_t()> run;
+  std::function<BatchTotals()> run;
   if (!cl.outputDir) {
     s.summary = false;
     run = [&] {
@@ -71,7 +71,8 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
     };
   }
   try {
-    return run() == 0 ? 0 : 1;
+    const BatchTotals totals = run();
+    return totals.failed != 0 ? 1 : totals.salvaged != 0 ? 3 : 0;
   } catch (const ToolError& e) {  // the report could not be written
     std::fprintf(stderr, "cals: %s\n", e.what());
     return 1;

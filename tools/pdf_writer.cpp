@@ -10,6 +10,11 @@
 
 #include <cstdio>
 
+#include <qpdf/Buffer.hh>
+
+#include "faxcoder/g4/g4.h"
+#include "tools/image_limits.h"
+
 #include "tools/file_bytes.h"
 #include "tools/tool_error.h"
 
@@ -158,6 +163,34 @@ void PdfDocument::Write(int fd, const std::string& path) {
   } catch (const std::exception& e) {
     throw ToolError(std::string("cannot write PDF: ") + e.what());
   }
+}
+
+std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path) {
+  std::vector<Orbimatix::Kernel::BitmapHandle> pages;
+  try {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+      QH image = page.getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im0");
+      if (!image.isStream()) throw ToolError("a PDF page without its image");
+      QH dict = image.getDict();
+      const auto width = static_cast<std::int32_t>(dict.getKey("/Width").getIntValue());
+      const auto height = static_cast<std::int32_t>(dict.getKey("/Height").getIntValue());
+      const std::shared_ptr<Buffer> data = image.getRawStreamData();
+      Orbimatix::Kernel::BitmapHandle bitmap = AllocateBitmap(width, height);
+      const g4::DecodeResult decoded =
+          g4::Decode(data->getBuffer(), data->getSize(), static_cast<std::uint32_t>(width),
+                     static_cast<std::uint32_t>(height), bitmap.Pixels(), bitmap.Stride(),
+                     static_cast<std::uint32_t>(width));
+      if (decoded.error != g4::Error::None) throw ToolError("a PDF page's G4 data does not decode");
+      pages.push_back(std::move(bitmap));
+    }
+  } catch (const ToolError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ToolError(std::string("cannot read PDF: ") + e.what());
+  }
+  return pages;
 }
 
 }  // namespace cals_tool

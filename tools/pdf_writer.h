@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "tools/record_mapping.h"
 
 class QPDF;
@@ -44,5 +45,9 @@ class PdfDocument {
   std::string iccProfile_;
   PdfRecordText text_;
 };
+
+// The image of every page of a PDF this writer made, decoded by our G4
+// coder: for --verify. Throws ToolError for anything else.
+std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path);
 
 }  // namespace cals_tool

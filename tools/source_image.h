@@ -19,7 +19,9 @@ struct ConvertOptions {
   bool raw = false;              // keep stored lines for PBM, PNG, TIFF
   bool upright = false;          // turn CALS output to ViewPerspective 1
   bool pdfa = false;             // PDF output with the PDF/A-2b structure
+  bool verify = false;           // read each output back and compare before it is renamed
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
+  bool salvage = false;          // write what a damaged CALS or G4 raster page decoded
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input
   Orbimatix::Kernel::Codecs::CalsRecordValues set;  // --set KEY=VALUE: records that replace the source's
 };
@@ -39,6 +41,9 @@ struct SourceImage {
   // The identification and notes records of a CALS source with a text header.
   Orbimatix::Kernel::Codecs::CalsRecordValues records;
   std::vector<std::string> notes;  // "note: ..." lines on how the file was read
+  // For a damaged page read with --salvage: "salvaged: lines 0-1936 of 2200
+  // decoded, G4 data invalid at line 1937"; empty for a whole page.
+  std::string salvaged;
 };
 
 // The pages of one input, read one at a time.

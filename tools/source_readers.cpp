@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/status.h"
 #include "host/stream.h"
 #include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
@@ -67,8 +68,27 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   const FILEINFO identified = info;
   // 0 shows whether the coder set the orientation of what it delivered.
   src.bitmap.ViewPerspective = 0;
-  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info);
-  if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
+  // The coder reports lines done by bands, and after a fault the lines it kept.
+  std::int32_t linesKept = 0;
+  Orbimatix::Kernel::FILEREADCALLBACK progress = [&linesKept](Orbimatix::Kernel::Object*, std::int32_t done,
+                                                              std::int32_t) { linesKept = done; };
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info, &progress);
+  if (!Orbimatix::Kernel::Succeeded(status)) {
+    // A fault after the bitmap was made leaves what decoded in it: the lines
+    // before the fault, or for tiled files every tile that decoded.
+    if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1) throw StatusError(status);
+    const std::string why = Orbimatix::Kernel::StatusMessage(status);
+    const bool tiled = identified.Format != RowOf(FileKind::Cals1).hostFormat;
+    const std::string height = std::to_string(src.bitmap.Height);
+    const std::string lines = linesKept > 0 ? "lines 0-" + std::to_string(linesKept - 1) + " of " + height
+                                            : "no line of " + height;
+    if (!request.options.salvage)
+      throw ToolError(why + (tiled ? "; the tiles that decoded" : "; " + lines) + " could be saved with --salvage",
+                      status);
+    src.salvaged = tiled ? "salvaged: G4 data of a tile invalid (" + why +
+                               "); the tiles that decoded are kept, the others white"
+                         : "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept);
+  }
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");
   const int vp = src.bitmap.ViewPerspective;

@@ -46,7 +46,7 @@ inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
 }
 
 // Codes one line (changing elements `cur`) against the line above (`ref`);
-// both end with sentinels.
+// both end with sentinels, and ref[-1] is 0.
 void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur, std::uint32_t width) {
   std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
   std::size_t ia = 0;    // cur[ia] is a1; its parity is the colour of a0
@@ -68,7 +68,7 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
       a0 = a1;
       if (a0 >= width) return;
       ++ia;
-      if (ib > 0 && ref[ib - 1] > a1)
+      if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1)
         --ib;
       else
         ++ib;
@@ -111,11 +111,14 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
   BandCounter bands(progress);
   const std::uint32_t srcBits = std::min(srcWidth, width);
   const std::uint32_t srcLines = std::min(srcHeight, height);
-  // ScanRow may write one element past the width before dropping it.
-  std::vector<std::uint32_t> lineA(std::size_t{width} + 1 + kSentinels, width);
-  std::vector<std::uint32_t> lineB(std::size_t{width} + 1 + kSentinels, width);
-  std::uint32_t* ref = lineA.data();  // the imaginary all-white line above the first
-  std::uint32_t* cur = lineB.data();
+  // ScanRow may write one element past the width before dropping it. Each
+  // line's elements start at index 1; element 0 stays 0, below any a1 (so
+  // ref[ib - 1] is read without a check that ib > 0).
+  std::vector<std::uint32_t> lineA(1 + std::size_t{width} + 1 + kSentinels, width);
+  std::vector<std::uint32_t> lineB(1 + std::size_t{width} + 1 + kSentinels, width);
+  lineA[0] = lineB[0] = 0;
+  std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
+  std::uint32_t* cur = lineB.data() + 1;
   std::size_t nref = 0;
 
   const std::size_t start = out.size();

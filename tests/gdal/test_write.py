@@ -32,6 +32,11 @@ def mem_band(values, table=None, nbits=None):
     return dataset
 
 
+def described(dataset, items):
+    """`dataset` with metadata items added (in a VRT, as gdal_translate -mo makes it)."""
+    return gdal.Translate("", dataset, format="VRT", metadataOptions=items)
+
+
 def pattern(rows, columns):
     """Black where a diagonal stripe and a border meet: no row or column repeats its neighbour."""
     y, x = np.mgrid[0:rows, 0:columns]
@@ -157,6 +162,14 @@ REFUSED = [
      "neither black nor white"),
     ("bad FORMAT", lambda: mem_band(np.zeros((8, 8), np.uint8)), ["FORMAT=TIFF"], "FORMAT must be"),
     ("bad DPI", lambda: mem_band(np.zeros((8, 8), np.uint8)), ["DPI=300dpi"], "DPI must be"),
+    ("orientation of no CALS pair", lambda: described(mem_band(np.zeros((8, 8), np.uint8)),
+                                                      ["PIXEL_PATH=45", "LINE_PROGRESSION=270"]), [],
+     "name no CALS orientation"),
+    ("orientation not a number", lambda: described(mem_band(np.zeros((8, 8), np.uint8)),
+                                                   ["PIXEL_PATH=left", "LINE_PROGRESSION=270"]), [],
+     "name no CALS orientation"),
+    ("half an orientation", lambda: described(mem_band(np.zeros((8, 8), np.uint8)), ["PIXEL_PATH=90"]), [],
+     "name no CALS orientation"),
     ("too wide for CALS", lambda: gdal.Translate("", mem_band(np.zeros((1, 8), np.uint8)), format="VRT",
                                                  width=100000, height=1), ["FORMAT=TYPE1"], "status -17"),
 ]

@@ -5,6 +5,9 @@ import io
 import os
 import pathlib
 import pickle
+import shutil
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -243,3 +246,31 @@ def test_codec_comes_from_the_package_folder():
     maps = pathlib.Path("/proc/self/maps").read_text()
     assert str(package / "liborbimatix-kernel.so.1") in maps
     assert str(package / "liborbimatix-codec-fax.so") in maps
+
+
+MISSING_PROBE = """
+import sys, calscodec
+for call in (calscodec.info, calscodec.load):
+    try:
+        call(sys.argv[1])
+        print(call.__name__, "ok")
+    except calscodec.Error as e:
+        print(call.__name__, e.status, e.message.splitlines()[0])
+"""
+
+
+@pytest.mark.parametrize("removed,expected", [
+    # Without the codec module nothing works, and the error lists the attempts.
+    ("liborbimatix-codec-cals.so", ["info None the CALS codec module was not found; looked for:",
+                                    "load None the CALS codec module was not found; looked for:"]),
+    # Without the fax coder a file identifies but does not decode.
+    ("liborbimatix-codec-fax.so", ["info ok", "load -357 " + _native.status_message(-357)]),
+])
+def test_a_package_without_its_modules_says_so(tmp_path, sample_files, removed, expected):
+    package = pathlib.Path(calscodec.__file__).resolve().parent
+    copy = tmp_path / "calscodec"
+    shutil.copytree(package, copy, ignore=shutil.ignore_patterns(removed, "__pycache__"))
+    env = {"PATH": os.environ["PATH"], "PYTHONPATH": str(tmp_path), "PYTHONDONTWRITEBYTECODE": "1"}
+    out = subprocess.run([sys.executable, "-c", MISSING_PROBE, sample_files[0]], env=env, capture_output=True,
+                         text=True, timeout=60, check=True).stdout.splitlines()
+    assert out == expected

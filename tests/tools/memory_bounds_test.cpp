@@ -174,7 +174,7 @@ TEST_F(MemoryBounds, ABatchSharesTheBudgetAndFailsOnlyWhatCannotFitAlone) {
   settings.jobs = 8;
   settings.summary = false;
   testing::internal::CaptureStderr();
-  const std::size_t failed = cals_tool::RunBatch(*codec, items, settings);
+  const std::size_t failed = cals_tool::RunBatch(*codec, items, settings).failed;
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(failed, 1u) << err;
   EXPECT_NE(err.find(work + "/big.pbm: "), std::string::npos) << err;

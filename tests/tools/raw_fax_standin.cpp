@@ -18,6 +18,11 @@ using namespace Orbimatix::Kernel::Runtime;
 using namespace Orbimatix::Kernel::Codecs;
 
 constexpr char kMagic[8] = {'R', 'A', 'W', 'F', 'A', 'X', '1', '\n'};
+#ifdef RAW_FAX_LOSES_LAST_ROW
+constexpr bool kLosesLastRow = true;
+#else
+constexpr bool kLosesLastRow = false;
+#endif
 
 class RawFax : public Object {};
 
@@ -48,8 +53,14 @@ std::int32_t SaveRawFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, std::
   const std::uint32_t size[2] = {static_cast<std::uint32_t>(bitmap->Width), static_cast<std::uint32_t>(bitmap->Height)};
   if (r.Write(fd, kMagic, 8) != 8 || r.Write(fd, size, 8) != 8) return status::kWriteFailed;
   const auto rowBytes = static_cast<std::int32_t>((bitmap->Width + 7) / 8);
-  for (std::int32_t y = 0; y < bitmap->Height; ++y)
-    if (r.Write(fd, bitmap->Row(y), rowBytes) != static_cast<std::uint32_t>(rowBytes)) return status::kWriteFailed;
+  const std::vector<std::uint8_t> white(static_cast<std::size_t>(rowBytes), 0);
+  for (std::int32_t y = 0; y < bitmap->Height; ++y) {
+    // The lossy build writes its last row white and still reports success,
+    // as a faulty coder would: what --verify is there to catch.
+    const bool lose = kLosesLastRow && y == bitmap->Height - 1;
+    if (r.Write(fd, lose ? white.data() : bitmap->Row(y), rowBytes) != static_cast<std::uint32_t>(rowBytes))
+      return status::kWriteFailed;
+  }
   return 1;
 }
 

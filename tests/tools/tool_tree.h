@@ -15,7 +15,8 @@ namespace cals_test {
 // tests' own process is pointed at the same lib/ for the codec module.
 class ToolTree {
  public:
-  ToolTree() {
+  // `coder`: a fax coder module to use instead.
+  explicit ToolTree(const std::string& coder = {}) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "cals-tree-XXXXXX").string();
     root_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
@@ -29,7 +30,9 @@ class ToolTree {
       fs::copy_file(lib / module, Lib() + "/" + module);
     const fs::path realCoder = lib / "liborbimatix-codec-fax.so";
     realCoder_ = fs::exists(realCoder);
-    fs::copy_file(realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN), Lib() + "/liborbimatix-codec-fax.so");
+    const fs::path chosen = !coder.empty() ? fs::path(coder) : realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN);
+    realCoder_ = realCoder_ && coder.empty();
+    fs::copy_file(chosen, Lib() + "/liborbimatix-codec-fax.so");
     Orbimatix::Kernel::Codecs::KernelCodecs::SetModuleDirectory(Lib());
   }
   ~ToolTree() {
