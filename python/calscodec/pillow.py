@@ -72,7 +72,7 @@ class CalsDecoder(ImageFile.PyDecoder):
     _pulls_fd = True  # so that Pillow reads nothing more from the file
 
     def decode(self, buffer):
-        rows, _ = _codec._call(_native.load, None, self.args[0])
+        rows, _ = _codec.call_native(_native.load, None, self.args[0])
         # 1-bit rows, 1 = black, padded to whole 32-bit words; the raw
         # decoder takes bytes only.
         stride = memoryview(rows).strides[0]
