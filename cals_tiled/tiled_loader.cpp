@@ -1,5 +1,8 @@
 // LoadTiledCals: from the ODA stream of a Type 2 file to the tile directory, then the fax coder's decode.
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "cals/cals_header_keys.h"
@@ -53,26 +56,53 @@ Status EnterContainerAfterSet(const std::uint8_t* w, OdaStream& in) {
   return status::kSuccess;
 }
 
+// What a tile-type entry of the INTEGER form 02 01 v says of its tile; any
+// other form is taken for coded data, as the writer always writes.
+enum TileType : std::uint8_t { kNullBackground = 0, kNullForeground = 1, kCodedTile = 2 };
+constexpr std::uint8_t kTagInteger = 0x02;
+
 // The tile-type list, A9 and a length: exactly 3 bytes per tile whatever
 // the length says; a short length must say so, a long one is not used, an
-// indefinite one must end with 00 00 after the entries.
-Status SkipTileTypeList(OdaStream& in, std::uint8_t* work, std::uint32_t tiles) {
+// indefinite one must end with 00 00 after the entries. Each entry is read
+// (one call of 3 bytes) into `types`; an INTEGER entry other than 0, 1 or 2
+// is -9.
+Status ReadTileTypeList(OdaStream& in, std::uint8_t* work, std::uint32_t tiles, std::uint8_t* types) {
   const std::int64_t entries = std::int64_t{tiles} * static_cast<std::int64_t>(kTileTypeEntrySize);
   std::uint8_t h[2];
   if (!in.ReadExact(h, 2)) return status::kReadFailed;
-  if (h[1] == kBerIndefiniteLength) {
-    in.SeekBy(entries);
-    if (!in.ReadExact(h, 2)) return status::kReadFailed;
-    return h[0] == 0 && h[1] == 0 ? status::kSuccess : status::kNotThisFormat;
+  const bool indefinite = h[1] == kBerIndefiniteLength;
+  if (!indefinite) {
+    if (h[1] & 0x80) {
+      // At most 127 length bytes: they fit the work buffer.
+      if (!in.ReadExact(work, static_cast<std::int32_t>(BerHeaderSize(h[1]) - 2))) return status::kReadFailed;
+    } else if (h[1] != entries) {
+      return status::kNotThisFormat;
+    }
   }
-  if (h[1] & 0x80) {
-    // At most 127 length bytes: they fit the work buffer.
-    if (!in.ReadExact(work, static_cast<std::int32_t>(BerHeaderSize(h[1]) - 2))) return status::kReadFailed;
-  } else if (h[1] != entries) {
-    return status::kNotThisFormat;
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    std::uint8_t e[kTileTypeEntrySize];
+    if (!in.ReadExact(e, sizeof e)) return status::kReadFailed;
+    types[i] = kCodedTile;
+    if (e[0] == kTagInteger && e[1] == 1) {
+      if (e[2] > kCodedTile) return status::kNotThisFormat;
+      types[i] = e[2];
+    }
   }
-  in.SeekBy(entries);
-  return status::kSuccess;
+  if (!indefinite) return status::kSuccess;
+  if (!in.ReadExact(h, 2)) return status::kReadFailed;
+  return h[0] == 0 && h[1] == 0 ? status::kSuccess : status::kNotThisFormat;
+}
+
+// Sets every pixel of tile `index` that lies inside the image black.
+void FillTileBlack(BitmapHandle& bitmap, const TileGeometry& geometry, std::uint32_t index) {
+  const auto x0 = static_cast<std::int64_t>(index % geometry.columns) * kFaxTileSide;
+  const auto y0 = static_cast<std::int64_t>(index / geometry.columns) * kFaxTileSide;
+  const std::int64_t x1 = std::min<std::int64_t>(x0 + kFaxTileSide, bitmap.Width);
+  const std::int64_t y1 = std::min<std::int64_t>(y0 + kFaxTileSide, bitmap.Height);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    std::uint8_t* row = bitmap.Row(static_cast<std::int32_t>(y));
+    for (std::int64_t x = x0; x < x1; ++x) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+  }
 }
 
 // The tile container, 30 or 24, after any 00 bytes (ends of indefinite
@@ -144,8 +174,12 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* stream, st
     }
   }
   // The bare form goes on where ReadOdaLayout left the stream: at the list.
+  // Without a list (behind a short profile) every tile is coded.
+  std::unique_ptr<std::uint8_t[]> types(new (std::nothrow) std::uint8_t[tileInfo.uTiles]);
+  if (!types) return status::kNoMemory;
+  std::fill_n(types.get(), tileInfo.uTiles, kCodedTile);
   if (!atFirstTile) {
-    if (const Status s = SkipTileTypeList(in, work, tileInfo.uTiles); s != status::kSuccess) return s;
+    if (const Status s = ReadTileTypeList(in, work, tileInfo.uTiles, types.get()); s != status::kSuccess) return s;
     if (const Status s = EnterContainer(in, work); s != status::kSuccess) return s;
   }
 
@@ -154,8 +188,23 @@ Status LoadTiledCals(LOADDISPATCH& pDispatch, LOADINFO& info, Stream* stream, st
   info.Offset = static_cast<std::uint32_t>(first);
   if (const Status s = ReadTileDirectory(in, tileInfo, info.Offset); s != status::kSuccess) return s;
 
+  // Null tiles carry no coded data: the coder leaves them white, and the
+  // null-foreground ones are made black after it.
+  bool anyBlack = false;
+  for (std::uint32_t i = 0; i < tileInfo.uTiles; ++i) {
+    if (types[i] == kCodedTile) continue;
+    tileInfo.pSizes[i] = 0;
+    anyBlack = anyBlack || types[i] == kNullForeground;
+  }
+
   info.Format = formats::kFaxDecode;
-  return BridgeLoadTiledFax(FaxLoadFor(pDispatch, stream, info, &tileInfo));
+  const Status decoded = BridgeLoadTiledFax(FaxLoadFor(pDispatch, stream, info, &tileInfo));
+  BitmapHandle& bitmap = *pDispatch.pBitmap;
+  if (anyBlack && bitmap.HasPixels() && bitmap.BitsPerPixel == 1 && bitmap.Width == info.Width &&
+      bitmap.Height == info.Height)
+    for (std::uint32_t i = 0; i < tileInfo.uTiles; ++i)
+      if (types[i] == kNullForeground) FillTileBlack(bitmap, geometry, i);
+  return decoded;
 }
 
 }  // namespace Orbimatix::Kernel::Codecs

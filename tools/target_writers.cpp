@@ -93,7 +93,11 @@ std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request) {
 std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request) {
   return std::make_unique<OneImageTarget<WritePng, kPngLargestDpi>>(request);
 }
-std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request) { return LoadLibraryFormats().openTiff(request); }
-std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request) { return LoadLibraryFormats().openPdf(request); }
+std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Tiff).openTiff(request);
+}
+std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Pdf).openPdf(request);
+}
 
 }  // namespace cals_tool

@@ -1,6 +1,9 @@
-// Real pixels through the real fax coder: bitmaps saved as 130 and loaded back are identical, orientation included.
+// Real pixels through the real fax coder: bitmaps saved as 130 and loaded back are identical, orientation included; tile types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cals_tiled/oda_layout.h"
 #include "codec/codec.h"
 #include "tests/support/fax_fixtures.h"
 #include "tests/support/requests.h"
@@ -82,6 +85,57 @@ TEST_F(TiledRoundTrip, BareFormDecodesTheSamePixels) {
   ASSERT_EQ(Load(loaded, "bare.cal", info), 1);
   EXPECT_EQ(loaded.ViewPerspective, 8);
   EXPECT_EQ(FirstDifferentRow(loaded, page), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Tile-type entries say what a tile holds: 0 all background (white), 1 all
+// foreground (black), 2 coded. Entries the writer makes are all 2; here some
+// are changed after saving, on a 1100 x 700 page of 3 x 2 tiles, the last an
+// edge tile.
+TEST_F(TiledRoundTrip, TileTypeEntriesGiveNullTilesTheirColour) {
+  constexpr std::size_t kFirstEntry = 2048 + kOdaLayoutSize;  // the list follows the layout prefix
+  BitmapHandle page = fax_test::MakePage(1100, 700, 3);
+  page.XResolution = 300;
+  ASSERT_EQ(Save(page, "page.cal"), 1);
+  const std::vector<std::uint8_t> saved = files.Get("page.cal");
+  for (std::size_t t = 0; t < 6; ++t)
+    ASSERT_EQ(std::vector<std::uint8_t>(saved.begin() + kFirstEntry + 3 * t, saved.begin() + kFirstEntry + 3 * t + 3),
+              (std::vector<std::uint8_t>{0x02, 0x01, 0x02}));
+  struct Case {
+    std::vector<std::pair<std::size_t, std::uint8_t>> entries;  // tile, type
+    Status status;
+  };
+  const Case cases[] = {
+      {{{0, 1}, {4, 0}, {5, 1}}, 1},
+      {{{1, 0}}, 1},
+      {{{2, 3}}, -9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tile " << c.entries[0].first << " type " << int{c.entries[0].second});
+    std::vector<std::uint8_t> file = saved;
+    BitmapHandle expected = fax_test::MakePage(1100, 700, 3);
+    for (const auto& [tile, type] : c.entries) {
+      file[kFirstEntry + 3 * tile + 2] = type;
+      if (type > 1) continue;
+      const int x0 = static_cast<int>(tile % 3) * 512, y0 = static_cast<int>(tile / 3) * 512;
+      for (int y = y0; y < std::min(y0 + 512, 700); ++y)
+        for (int x = x0; x < std::min(x0 + 512, 1100); ++x) {
+          auto& byte = expected.Row(y)[x >> 3];
+          const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+          byte = type == 1 ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit);
+        }
+    }
+    files.Put("typed.cal", file);
+    BitmapHandle loaded;
+    FILEINFO info;
+    ASSERT_EQ(Load(loaded, "typed.cal", info), c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(FirstDifferentRow(loaded, expected), -1);
+    }
+  }
 }
 
 }  // namespace

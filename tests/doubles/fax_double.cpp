@@ -134,8 +134,10 @@ std::int32_t SaveTiledFax(SAVEDISPATCH* d, Stream* fd, BitmapHandle* bitmap, FAX
 std::int32_t Instances() { return g_instances; }
 
 constexpr MethodDescriptor kMethods[] = {
-    FaxMethod<K_LoadRawFaxSignature, &LoadRawFax>(), FaxMethod<K_LoadTiledFaxSignature, &LoadTiledFax>(),
-    FaxMethod<K_SaveRawFaxSignature, &SaveRawFax>(), FaxMethod<K_SaveTiledFaxSignature, &SaveTiledFax>(),
+    FaxMethod<K_LoadRawFaxSignature, &LoadRawFax>(),
+    FaxMethod<K_LoadTiledFaxSignature, &LoadTiledFax>(),
+    FaxMethod<K_SaveRawFaxSignature, &SaveRawFax>(),
+    FaxMethod<K_SaveTiledFaxSignature, &SaveTiledFax>(),
     {"Instances", &Thunk<&Instances>::Call},
 };
 constexpr ClassDescriptor kClasses[] = {
