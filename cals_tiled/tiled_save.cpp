@@ -12,6 +12,7 @@
 #include "common/byte_order.h"
 #include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
+#include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -69,7 +70,7 @@ Status SaveTiledCals(SAVEDISPATCH& pDispatch, Stream* stream) {
   Status coded;
   {
     // Rows in stored order; the header's orientation record describes them.
-    ViewPerspectiveScope upright(bitmap, 1);
+    ViewPerspectiveScope upright(bitmap, kUprightViewPerspective);
     coded = BridgeSaveTiledFax(FaxSaveFor(pDispatch, stream, bitmap, &tileInfo, nullptr, kTileHeaderRoom));
   }
   if (coded < 1) return coded;

@@ -7,6 +7,7 @@
 #include "common/scoped.h"
 #include "faxbridge/fax_bridge.h"
 #include "host/formats.h"
+#include "host/orientation.h"
 
 namespace Orbimatix::Kernel::Codecs {
 
@@ -23,7 +24,7 @@ std::int32_t Codec::SaveCalsType1(SAVEDISPATCH* pDispatch, Stream* stream) {
   if (header < 1) return header;  // the bitmap has not been touched
   // With ViewPerspective 1 the coder takes the rows in stored order, which
   // the orientation record just written describes.
-  ViewPerspectiveScope upright(*pDispatch->pBitmap, 1);
+  ViewPerspectiveScope upright(*pDispatch->pBitmap, kUprightViewPerspective);
   return BridgeSaveRawFax(FaxSaveFor(*pDispatch, stream, *pDispatch->pBitmap));
 }
 

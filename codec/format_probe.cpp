@@ -17,7 +17,8 @@ void DescribeBinaryG4(const BinaryG4Header& header, FILEINFO& out) {
   out.Height = header.ImageHeight;
   out.XResolution = header.Resolution;
   out.YResolution = header.Resolution;
-  out.ViewPerspective = header.OrientationMarker == kUprightOrientationMarker ? 1 : kBinaryG4TurnedView;
+  const bool upright = header.OrientationMarker == kUprightOrientationMarker;
+  out.ViewPerspective = upright ? kUprightViewPerspective : kBinaryG4TurnedView;
 }
 
 void DescribeCals(const LOADINFO& info, std::int32_t rasterType, FILEINFO& out) {

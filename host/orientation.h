@@ -23,6 +23,10 @@ inline constexpr std::uint32_t k270_090 = 0x400;
 // degrees) that records it, in the order identify tests the bits (the first
 // set one decides). 000,090 has no bit: ViewPerspective 4, also for no
 // orientation at all.
+inline constexpr std::int32_t kUnflaggedViewPerspective = 4;
+// Rows stored top to bottom, each left to right: 000,270.
+inline constexpr std::int32_t kUprightViewPerspective = 1;
+
 struct StoredOrientation {
   std::uint32_t flag;
   std::int32_t viewPerspective;
@@ -30,11 +34,14 @@ struct StoredOrientation {
   std::int32_t lineProgression;
 };
 inline constexpr StoredOrientation kStoredOrientations[] = {
-    {orientation::k000_270, 1, 0, 270},  {orientation::k270_270, 6, 270, 270}, {orientation::k180_270, 3, 180, 270},
-    {orientation::k090_270, 8, 90, 270}, {orientation::k090_090, 5, 90, 90},   {orientation::k180_090, 2, 180, 90},
+    {orientation::k000_270, kUprightViewPerspective, 0, 270},
+    {orientation::k270_270, 6, 270, 270},
+    {orientation::k180_270, 3, 180, 270},
+    {orientation::k090_270, 8, 90, 270},
+    {orientation::k090_090, 5, 90, 90},
+    {orientation::k180_090, 2, 180, 90},
     {orientation::k270_090, 7, 270, 90},
 };
-inline constexpr std::int32_t kUnflaggedViewPerspective = 4;
 
 struct RorientAngles {
   std::int32_t pelPath;

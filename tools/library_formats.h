@@ -1,4 +1,4 @@
-// The readers and writers that need libtiff, libspng or libqpdf: a module of the program, loaded on first use.
+// The readers and writers that need libspng, libtiff or libqpdf: one module of the program per library, loaded on first use.
 #pragma once
 
 #include <memory>
@@ -7,41 +7,48 @@
 
 namespace cals_tool {
 
-// Those libraries and what they pull in (libqpdf's crypto stack above all:
-// 27 shared objects in all) cost every run of the program milliseconds of
-// start-up when linked to it, whether it reads or writes any of their
-// kinds or not. So they are linked to this module only, which the program
-// loads from beside the kernel library (where the codec modules lie) when
-// a PNG or TIFF is probed or read or a TIFF or PDF written. The module's code binds
-// to the program's own for everything else.
+// Those libraries and what they pull in (libtiff seven more, libqpdf its
+// crypto stack: 27 shared objects in all) cost every run of the program
+// milliseconds of start-up when linked to it, whether it reads or writes
+// any of their kinds or not. So each is linked to a module of its own,
+// which the program loads from beside the kernel library (where the codec
+// modules lie) the first time a kind of it is read, written or read back;
+// the modules' code binds to the program's own for everything else.
+enum class FormatLibrary { Png, Tiff, Pdf };
+
+// A module's table; the entries of the other modules' kinds are null.
 struct LibraryFormats {
-  SourceShape (*probePng)(const ReadRequest& request);
-  SourceShape (*probeTiff)(const ReadRequest& request);
-  std::unique_ptr<PageSource> (*readPng)(const ReadRequest& request);
-  std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request);
-  std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request);
-  std::unique_ptr<PageWriter> (*openPdf)(const OpenRequest& request);
-  std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request);
-  std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request);
-  std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request);
+  SourceShape (*probePng)(const ReadRequest& request) = nullptr;
+  SourceShape (*probeTiff)(const ReadRequest& request) = nullptr;
+  std::unique_ptr<PageSource> (*readPng)(const ReadRequest& request) = nullptr;
+  std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request) = nullptr;
+  std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request) = nullptr;
+  std::unique_ptr<PageWriter> (*openPdf)(const OpenRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request) = nullptr;
+  std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request) = nullptr;
 };
 
-// The module's table, loaded on the first call (on any thread); throws
-// ToolError naming the file when the module cannot be loaded.
-const LibraryFormats& LoadLibraryFormats();
+// The table of the library's module, loaded on the first call (on any
+// thread); throws ToolError naming the file when it cannot be loaded.
+const LibraryFormats& LoadLibraryFormats(FormatLibrary library);
 
-// The module's implementations, which its table holds.
+// The modules' implementations, which their tables hold.
 SourceShape ProbePngThroughLibspng(const ReadRequest& request);
-SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request);
+SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request);
 std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request);
+// --verify's readers: a written PNG, TIFF or PDF read back through its descriptor.
+std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
 
 }  // namespace cals_tool
 
-// The module's one exported symbol.
+// Each module's one exported symbol.
 extern "C" const cals_tool::LibraryFormats* cals_library_formats();

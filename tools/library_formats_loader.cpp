@@ -1,4 +1,4 @@
-// LoadLibraryFormats: dlopen of the formats module beside the kernel library, once per process.
+// LoadLibraryFormats: dlopen of a library's module beside the kernel library, once per process and library.
 #include <dlfcn.h>
 
 #include <string>
@@ -8,20 +8,35 @@
 #include "tools/tool_error.h"
 
 namespace cals_tool {
+namespace {
 
-const LibraryFormats& LoadLibraryFormats() {
+const LibraryFormats* Load(const char* file) {
+  const std::string path = Orbimatix::Kernel::Codecs::KernelCodecs::ModuleDirectory() + "/" + file;
+  // Kept loaded until the process ends, as the codec modules are.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) throw ToolError("cannot load " + path + ": " + ::dlerror());
+  auto* entry = reinterpret_cast<decltype(&cals_library_formats)>(::dlsym(handle, "cals_library_formats"));
+  if (entry == nullptr) throw ToolError(path + " is no formats module of this program");
+  return entry();
+}
+
+}  // namespace
+
+const LibraryFormats& LoadLibraryFormats(FormatLibrary library) {
   // A static initialised by a call that throws is tried again next time.
-  static const LibraryFormats* const table = [] {
-    const std::string path =
-        Orbimatix::Kernel::Codecs::KernelCodecs::ModuleDirectory() + "/" + CALS_LIBRARY_FORMATS_MODULE;
-    // Kept loaded until the process ends, as the codec modules are.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (handle == nullptr) throw ToolError("cannot load " + path + ": " + ::dlerror());
-    auto* entry = reinterpret_cast<decltype(&cals_library_formats)>(::dlsym(handle, "cals_library_formats"));
-    if (entry == nullptr) throw ToolError(path + " is no formats module of this program");
-    return entry();
-  }();
-  return *table;
+  switch (library) {
+    case FormatLibrary::Png: {
+      static const LibraryFormats* const png = Load(CALS_FORMAT_MODULE_PNG);
+      return *png;
+    }
+    case FormatLibrary::Tiff: {
+      static const LibraryFormats* const tiff = Load(CALS_FORMAT_MODULE_TIFF);
+      return *tiff;
+    }
+    case FormatLibrary::Pdf: break;
+  }
+  static const LibraryFormats* const pdf = Load(CALS_FORMAT_MODULE_PDF);
+  return *pdf;
 }
 
 }  // namespace cals_tool

@@ -74,7 +74,9 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    s.jobs = cl.jobs != 0 ? cl.jobs : cores;
+    s.options.threadsPerFile = std::max(1u, cores / s.jobs);
     s.progress = ::isatty(STDERR_FILENO) == 1;
     s.makeFolders = true;
     s.skipUnreadable = cl.recursive;

@@ -51,13 +51,13 @@ std::vector<ShownPage> ReadBackPnm(const ReadBackRequest& request) {
 }
 
 std::vector<ShownPage> ReadBackPng(const ReadBackRequest& request) {
-  return LoadLibraryFormats().readBackPng(request);
+  return LoadLibraryFormats(FormatLibrary::Png).readBackPng(request);
 }
 std::vector<ShownPage> ReadBackTiff(const ReadBackRequest& request) {
-  return LoadLibraryFormats().readBackTiff(request);
+  return LoadLibraryFormats(FormatLibrary::Tiff).readBackTiff(request);
 }
 std::vector<ShownPage> ReadBackPdf(const ReadBackRequest& request) {
-  return LoadLibraryFormats().readBackPdf(request);
+  return LoadLibraryFormats(FormatLibrary::Pdf).readBackPdf(request);
 }
 
 ShownPage ShownAsWritten(const FileKindRow& kind, BitmapHandle laidOut, int viewPerspective) {

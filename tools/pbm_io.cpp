@@ -146,6 +146,13 @@ DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
 void WritePbm(int fd, const BitmapHandle& b, const std::string& path) {
   const std::string header = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
   const std::size_t rowBytes = PackedRowBytes(b.Width);
+  if (b.Stride() == rowBytes && b.Width % 8 == 0) {
+    // A width that is a multiple of 32: rows of whole bytes back to back,
+    // so the bitmap is the PBM body as it is.
+    WriteAll(fd, header.data(), header.size(), path);
+    WriteAll(fd, b.Pixels(), b.SizeBytes(), path);
+    return;
+  }
   const std::uint8_t mask = LastByteMask(b.Width);
   std::vector<std::uint8_t> buf;
   buf.reserve(1 << 20);

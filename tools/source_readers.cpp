@@ -125,10 +125,16 @@ SourceShape ProbePnmSource(const ReadRequest& request) {
   return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
 }
 
-std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) { return LoadLibraryFormats().readPng(request); }
-std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) { return LoadLibraryFormats().readTiff(request); }
-SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats().probePng(request); }
-SourceShape ProbeTiffSource(const ReadRequest& request) { return LoadLibraryFormats().probeTiff(request); }
+std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Png).readPng(request);
+}
+std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Tiff).readTiff(request);
+}
+SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats(FormatLibrary::Png).probePng(request); }
+SourceShape ProbeTiffSource(const ReadRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Tiff).probeTiff(request);
+}
 
 bool IsPnmHead(std::span<const std::uint8_t> head) {
   if (IsGzip(head)) return true;

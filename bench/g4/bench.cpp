@@ -5,7 +5,8 @@
 // a slow spell of the machine hits all of them; each figure is a median of
 // the thread's CPU time (the machine is shared: time spent preempted does
 // not count, as in gs's usertime).
-// The last two lines give the smallest ratios over the pages.
+// The last two lines give the smallest ratios over the pages: decode and
+// encode against libtiff, then encode against the fastest peer.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
   std::printf("%-16s %-12s %-6s %9s %9s %9s %9s %10s %8s\n", "page", "size", "", "ours ms", "libtiff", "mupdf", "gs",
               "x libtiff", "x peers");
   double worstLibtiff[kDirections] = {1e30, 1e30};
-  double worstPeer[kDirections] = {1e30, 1e30};
+  double worstPeerEncode = 1e30;
   g4bench::MupdfFax mupdf;
   for (const Page& page : pages) {
     PageTimes times;
@@ -161,12 +162,11 @@ int main(int argc, char** argv) {
       for (int c = 0; c < kCoders; ++c) std::printf(" %9.3f", times.t[d][c] * 1e3);
       std::printf(" %9.2fx %7.2fx\n", times.Ratio(dir, kLibtiff), times.FastestPeerRatio(dir));
       worstLibtiff[d] = std::min(worstLibtiff[d], times.Ratio(dir, kLibtiff));
-      worstPeer[d] = std::min(worstPeer[d], times.FastestPeerRatio(dir));
+      if (dir == kEncode) worstPeerEncode = std::min(worstPeerEncode, times.FastestPeerRatio(dir));
     }
     std::fflush(stdout);
   }
-  std::printf("decode %.2fx fastest peer\n", worstPeer[kDecode]);
   std::printf("decode %.2fx libtiff, encode %.2fx libtiff\n", worstLibtiff[kDecode], worstLibtiff[kEncode]);
-  std::printf("encode %.2fx fastest peer\n", worstPeer[kEncode]);
+  std::printf("encode %.2fx fastest peer\n", worstPeerEncode);
   return 0;
 }

@@ -111,6 +111,20 @@ bool ComparePath(const std::string& title, std::vector<Contender> all, int round
   return lead >= target;
 }
 
+// The PNG cals wrote against GraphicsMagick's of the same page; false when
+// more than 5 % larger.
+bool ComparePngSize(const std::string& ours, const std::string& theirs) {
+  std::error_code error;
+  const auto a = fs::file_size(ours, error);
+  if (error) return false;
+  const auto b = fs::file_size(theirs, error);
+  if (error) return true;
+  const double larger = 100.0 * (double(a) - double(b)) / double(b);
+  std::printf("  PNG size: cals %ju bytes, GraphicsMagick %ju bytes (%+.1f %%; limit +5 %%)\n",
+              static_cast<std::uintmax_t>(a), static_cast<std::uintmax_t>(b), larger);
+  return larger <= 5.0;
+}
+
 // The bundled page and drawing, as CALS Type 1 by cals and as PBM, PNG and
 // G4 TIFF by GraphicsMagick.
 struct Page {
@@ -179,6 +193,7 @@ int main(int argc, char** argv) {
         all.emplace_back(path.ext == ".pbm" ? "GDAL gdal_translate (PGM)" : "GDAL gdal_translate", g);
       }
       allMet = ComparePath(p.name + ": " + path.what, std::move(all), p.rounds, 10) && allMet;
+      if (path.ext == ".png") allMet = ComparePngSize(out + "-cals.png", out + "-gm.png") && allMet;
     }
     if (!tiffcp.empty()) {
       std::vector<Contender> all;

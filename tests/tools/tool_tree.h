@@ -9,7 +9,7 @@
 namespace cals_test {
 
 // Copies (not links: the kernel finds modules beside its own real path)
-// the built program and libraries (the program's formats module among
+// the built program and libraries (the program's format modules among
 // them) into a fresh temporary tree, with the real
 // fax coder when the build has one and the raw stand-in otherwise. The
 // tests' own process is pointed at the same lib/ for the codec module.
@@ -26,7 +26,8 @@ class ToolTree {
     const fs::path lib(CALS_LIB_DIR);
     fs::copy_file(lib / "liborbimatix-kernel.so.1", Lib() + "/liborbimatix-kernel.so.1");
     fs::copy_file(lib / "liborbimatix-codec-cals.so", Lib() + "/liborbimatix-codec-cals.so");
-    fs::copy_file(lib / CALS_LIBRARY_FORMATS_MODULE, Lib() + "/" CALS_LIBRARY_FORMATS_MODULE);
+    for (const char* module : {CALS_FORMAT_MODULE_PNG, CALS_FORMAT_MODULE_TIFF, CALS_FORMAT_MODULE_PDF})
+      fs::copy_file(lib / module, Lib() + "/" + module);
     const fs::path realCoder = lib / "liborbimatix-codec-fax.so";
     realCoder_ = fs::exists(realCoder);
     const fs::path chosen = !coder.empty() ? fs::path(coder) : realCoder_ ? realCoder : fs::path(RAW_FAX_STANDIN);

@@ -1,33 +1,12 @@
-// The formats module's writers: multi-page G4 TIFF through libtiff, PDF through libqpdf.
+// The PDF module's writer, through libqpdf.
 #include "faxcoder/g4/g4.h"
 #include "tools/library_formats.h"
+#include "tools/output_verify.h"
 #include "tools/pdf_writer.h"
 #include "tools/record_mapping.h"
-#include "tools/tiff_io.h"
 
 namespace cals_tool {
 namespace {
-
-// The source's G4 data goes in as it is where it codes the rows being
-// written; other pages are coded by the codec's fax coder.
-class TiffTarget final : public PageWriter {
- public:
-  explicit TiffTarget(const OpenRequest& request)
-      : codec_(request.codec), tiff_(request.out.Descriptor(), request.path) {}
-  void Add(LaidOutPage& page) override {
-    const TiffPageText text = TiffTextOf(page.records);
-    if (!page.storedG4.empty()) {
-      tiff_.AddPage(page.bitmap, page.storedG4, page.tiffOrientation, text);
-    } else {
-      tiff_.AddPage(page.bitmap, codec_.EncodeG4(page.bitmap), page.tiffOrientation, text);
-    }
-  }
-  void Finish() override { tiff_.Finish(); }
-
- private:
-  const CodecModule& codec_;
-  TiffG4Writer tiff_;
-};
 
 // The sRGB profile of Debian's icc-profiles-free, for the PDF/A output intent.
 constexpr const char* kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
@@ -66,11 +45,12 @@ class PdfTarget final : public PageWriter {
 
 }  // namespace
 
-std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request) {
-  return std::make_unique<TiffTarget>(request);
-}
 std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request) {
   return std::make_unique<PdfTarget>(request);
+}
+
+std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request) {
+  return DecodePdfPages(DescriptorPath(request.out));
 }
 
 }  // namespace cals_tool

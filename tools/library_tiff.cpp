@@ -1,10 +1,11 @@
-// The formats module's readers: PNG through libspng, TIFF page by page through libtiff (G4 strips through the codec), and their probes.
+// The TIFF module's reader, probe and writer, through libtiff (G4 strips coded and decoded through the codec).
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "tools/library_formats.h"
-#include "tools/png_io.h"
+#include "tools/output_verify.h"
+#include "tools/record_mapping.h"
 #include "tools/source_readers.h"
 #include "tools/tiff_io.h"
 
@@ -20,16 +21,28 @@ SourceShape TiffPageShape(const TiffHeader& h) {
   return shape;
 }
 
+// The source's G4 data goes in as it is where it codes the rows being
+// written; other pages are coded by the codec's fax coder.
+class TiffTarget final : public PageWriter {
+ public:
+  explicit TiffTarget(const OpenRequest& request)
+      : codec_(request.codec), tiff_(request.out.Descriptor(), request.path) {}
+  void Add(LaidOutPage& page) override {
+    const TiffPageText text = TiffTextOf(page.records);
+    if (!page.storedG4.empty()) {
+      tiff_.AddPage(page.bitmap, page.storedG4, page.tiffOrientation, text);
+    } else {
+      tiff_.AddPage(page.bitmap, codec_.EncodeG4(page.bitmap), page.tiffOrientation, text);
+    }
+  }
+  void Finish() override { tiff_.Finish(); }
+
+ private:
+  const CodecModule& codec_;
+  TiffG4Writer tiff_;
+};
+
 }  // namespace
-
-std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
-  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold), FileKind::Png));
-}
-
-SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
-  const PngHeader h = ReadPngHeader(request.path);
-  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
-}
 
 SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request) {
   TiffPages pages(request.path);
@@ -69,6 +82,18 @@ class TiffSource final : public PageSource {
 
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request) {
   return std::make_unique<TiffSource>(request);
+}
+
+std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request) {
+  return std::make_unique<TiffTarget>(request);
+}
+
+std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request) {
+  TiffPages tiff(DescriptorPath(request.out));
+  std::vector<ShownPage> pages;
+  for (std::size_t p = 0; p < tiff.Count(); ++p)
+    pages.push_back(std::move(tiff.Decode(p, request.codec, std::nullopt).bitmap));
+  return pages;
 }
 
 }  // namespace cals_tool

@@ -1,0 +1,48 @@
+// The PBM writer: header and rows byte-exact, whether the bitmap's rows are written as they lie or copied row by row.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/tools/bitmap_fixtures.h"
+#include "tools/bit_ops.h"
+#include "tools/file_bytes.h"
+#include "tools/pbm_io.h"
+
+namespace {
+using namespace cals_test;
+
+TEST(PbmWriter, WritesHeaderAndRowsExactlyForEveryWidth) {
+  // 64 and 2592: rows back to back in the bitmap; 60: whole bytes, padded
+  // rows; 45: a partial last byte with garbage past the width to be cleared.
+  for (const int width : {64, 2592, 60, 45}) {
+    SCOPED_TRACE(width);
+    BitmapHandle page = RandomBitmap(width, 37, 4);
+    const std::size_t rowBytes = cals_tool::PackedRowBytes(width);
+    const auto outside = static_cast<std::uint8_t>(~cals_tool::LastByteMask(width));
+    for (int y = 0; y < page.Height; ++y) {  // black past the width, and in the padding bytes
+      page.Row(y)[rowBytes - 1] |= outside;
+      for (std::size_t i = rowBytes; i < page.Stride(); ++i) page.Row(y)[i] = 0xFF;
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "pbm-writer-test.pbm").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    cals_tool::WritePbm(fd, page, path);
+    ::close(fd);
+    const std::vector<std::uint8_t> bytes = cals_tool::ReadWholeFile(path);
+    std::filesystem::remove(path);
+    const std::string header = "P4\n" + std::to_string(width) + " 37\n";
+    ASSERT_EQ(bytes.size(), header.size() + rowBytes * 37);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+    for (int y = 0; y < 37; ++y) {
+      const std::uint8_t* row = &bytes[header.size() + rowBytes * static_cast<std::size_t>(y)];
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(((row[x / 8] >> (7 - x % 8)) & 1) != 0, Pixel(page, x, y)) << x << ", " << y;
+      EXPECT_EQ(row[rowBytes - 1] & outside, 0) << "padding of row " << y;
+    }
+  }
+}
+
+}  // namespace

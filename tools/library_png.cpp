@@ -1,0 +1,24 @@
+// The PNG module's reader and probe, through libspng.
+#include "tools/library_formats.h"
+#include "tools/output_verify.h"
+#include "tools/png_io.h"
+#include "tools/source_readers.h"
+
+namespace cals_tool {
+
+std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
+  return std::make_unique<SinglePage>(Settled(DecodePng(request.path, request.options.threshold), FileKind::Png));
+}
+
+SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
+  const PngHeader h = ReadPngHeader(request.path);
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
+}
+
+std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request) {
+  std::vector<ShownPage> pages;
+  pages.push_back(std::move(DecodePng(DescriptorPath(request.out), std::nullopt).bitmap));
+  return pages;
+}
+
+}  // namespace cals_tool
