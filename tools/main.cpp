@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/batch_runner.h"
+#include "tools/check_report.h"
 #include "tools/cli_options.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
@@ -41,6 +42,18 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
     }
   }
   return allOk ? 0 : 1;
+}
+
+int RunCheck(const CodecModule& codec, const CommandLine& cl) {
+  std::vector<CheckResult> results;
+  bool damaged = false;
+  for (const std::string& file : CheckOperands(cl.operands, cl.recursive)) {
+    results.push_back(CheckFile(codec, file));
+    damaged = damaged || results.back().verdict == CheckResult::Verdict::Damaged;
+    if (!cl.json) std::fputs(CheckText(results.back()).c_str(), stdout);
+  }
+  if (cl.json) std::fputs(CheckJson(results).c_str(), stdout);
+  return damaged ? 1 : 0;
 }
 
 int RunConvert(const CodecModule& codec, const CommandLine& cl) {
@@ -94,7 +107,11 @@ int RunCommand(const CommandLine& cl) {
   RemoveTemporariesOnTermination();
   try {
     const auto codec = CodecModule::Load();
-    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
+    switch (cl.command) {
+      case CommandLine::Command::Info: return RunInfo(*codec, cl);
+      case CommandLine::Command::Check: return RunCheck(*codec, cl);
+      default: return RunConvert(*codec, cl);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cals: %s\n", e.what());
     return 1;
