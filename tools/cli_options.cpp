@@ -172,6 +172,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (cl.operands.size() > 2 && !RowOf(*cl.format).multiPage)
         throw UsageError{"several inputs make one document only as " + MultiPageKindList() + " (or use -o DIR)"};
     }
+    if (cl.convert.pdfa && *cl.format != FileKind::Pdf) throw UsageError{"--pdfa applies to PDF output only"};
   }
   return cl;
 }
