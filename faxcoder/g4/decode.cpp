@@ -163,18 +163,18 @@ struct LineDecoder {
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
       const tables::Mode m = tables::kModes[index];
       if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
-        const BitReader before = r;
-        r.Skip(tables::kModeLengths[index]);
         // A pass code: offset 0 from b2, and no element (see decode_tables.h).
         const std::size_t pass = tables::ModeFirstIsPass(m);
         const std::int64_t a1 = std::int64_t{ref[ib + pass]} + tables::ModeDelta(m);
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           // The line or the data ends with the first code of a pair.
-          r = before;
           r.Skip(tables::ModeFirstLength(m));
           if (a1 == width) return EndLine(cur, n, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
+        // Consumed only now: a copy of the reader from before the code, for
+        // the branch above, would hold three more registers through the step.
+        r.Skip(tables::kModeLengths[index]);
         cur[n] = static_cast<std::uint32_t>(a1);
         n += pass ^ 1;
         ib += pass;

@@ -42,7 +42,8 @@ class Page(NamedTuple):
     info: dict          # as info() reports it
 
 
-def _call(function, path, *args):
+def call_native(function, path, *args):
+    """Runs a request of the extension; its Error names the path, when there is one."""
     try:
         return function(path, *args)
     except Error as e:
@@ -79,7 +80,7 @@ def info(src):
     or None for a file without a text header.
     """
     path, data = _files.read_source(src)
-    return _report(_call(_native.identify, path, data))
+    return _report(call_native(_native.identify, path, data))
 
 
 def load_page(src, upright=True):
@@ -90,7 +91,7 @@ def load_page(src, upright=True):
     upright=False gives the stored lines as they are.
     """
     path, data = _files.read_source(src)
-    rows, native_info = _call(_native.load, path, data)
+    rows, native_info = call_native(_native.load, path, data)
     stored = np.unpackbits(np.asarray(rows), axis=1, count=rows.width).view(np.bool_)
     del rows
     report = _report(native_info)
@@ -150,6 +151,6 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
     if fmt.name == "g4tiled" and width % 8:
         width += 8 - width % 8
     rows = np.packbits(array, axis=1)
-    data = _call(_native.save, path, rows, width, dpi, view_perspective, fmt.host_id, dict(records))
+    data = call_native(_native.save, path, rows, width, dpi, view_perspective, fmt.host_id, dict(records))
     if path is None:
         dst.write(data)

@@ -7,8 +7,10 @@ are in info under their keys ("srcdocid", ..., "notes").
 
 Saving takes mode "1" only; any other mode is refused with an OSError, as
 Pillow's XBM writer refuses it (convert("1") first). The image is written
-as ViewPerspective 1 unless view_perspective= says otherwise. Save options: dpi=(x, y) or a number (x is
-used), view_perspective=, records={key: value} as calscodec.save takes them.
+in the ViewPerspective that view_perspective= gives, else the one the EXIF
+Orientation of exif= stands for (so that im.save(..., exif=im.getexif())
+keeps an opened page's orientation), else 1. Save options: dpi=(x, y) or a number (x is used),
+view_perspective=, exif=, records={key: value} as calscodec.save takes them.
 """
 
 import io
@@ -17,7 +19,7 @@ import numpy as np
 from PIL import Image, ImageFile
 
 from . import _codec, _files, _formats, _native
-from .orientation import exif_orientation
+from .orientation import VIEW_PERSPECTIVE_FROM_EXIF
 
 # One open plugin for all three formats (the codec's identify tells them
 # apart); each format saves under its own name.
@@ -70,12 +72,26 @@ class CalsDecoder(ImageFile.PyDecoder):
     _pulls_fd = True  # so that Pillow reads nothing more from the file
 
     def decode(self, buffer):
-        rows, _ = _codec._call(_native.load, None, self.args[0])
+        rows, _ = _codec.call_native(_native.load, None, self.args[0])
         # 1-bit rows, 1 = black, padded to whole 32-bit words; the raw
         # decoder takes bytes only.
         stride = memoryview(rows).strides[0]
         self.set_as_raw(bytes(memoryview(rows)), ("1;I", stride))
         return -1, 0
+
+
+def _view_perspective_of_exif(exif):
+    """The ViewPerspective an exif= save option's Orientation stands for (1 without one)."""
+    if exif is None:
+        return 1
+    if isinstance(exif, (bytes, bytearray)):
+        parsed = Image.Exif()
+        parsed.load(bytes(exif))
+        exif = parsed
+    orientation = exif.get(_ORIENTATION_TAG, 1)
+    if orientation not in VIEW_PERSPECTIVE_FROM_EXIF:
+        raise ValueError(f"EXIF Orientation {orientation} is none of 1 to 8")
+    return VIEW_PERSPECTIVE_FROM_EXIF[orientation]
 
 
 def _saver(format_name):
@@ -87,7 +103,9 @@ def _saver(format_name):
             dpi = dpi[0]
         if isinstance(dpi, float):  # Pillow gives TIFF resolutions as floats (299.9999...)
             dpi = round(dpi)
-        view_perspective = im.encoderinfo.get("view_perspective", 1)
+        view_perspective = im.encoderinfo.get("view_perspective")
+        if view_perspective is None:
+            view_perspective = _view_perspective_of_exif(im.encoderinfo.get("exif"))
         width, height = im.size
         packed = np.frombuffer(im.tobytes("raw", "1;I"), dtype=np.uint8).reshape(height, (width + 7) // 8)
         pixels = np.unpackbits(packed, axis=1, count=width).view(np.bool_)

@@ -27,6 +27,13 @@ def sample_files(samples):
     return [os.path.join(samples, n) for n in names]
 
 
+def child_env(**variables):
+    """An environment for a child interpreter: PATH, the sanitizer settings a
+    sanitizer build preloads (none otherwise), and the given variables."""
+    kept = ("PATH", "LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")
+    return {**{k: os.environ[k] for k in kept if k in os.environ}, "PYTHONDONTWRITEBYTECODE": "1", **variables}
+
+
 def read_pbm(path):
     """A P4 file (optionally gzip'd) as a bool array, True = black."""
     opener = gzip.open if path.endswith(".gz") else open

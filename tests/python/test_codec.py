@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import calscodec
+from conftest import child_env
 from calscodec import _native
 
 FORMATS = [("cals1", 50, "CALS Raster"), ("cals2", 130, "CCITT G4,Tiled"), ("g4tiled", 129, "CCITT G4")]
@@ -270,7 +271,7 @@ def test_a_package_without_its_modules_says_so(tmp_path, sample_files, removed, 
     package = pathlib.Path(calscodec.__file__).resolve().parent
     copy = tmp_path / "calscodec"
     shutil.copytree(package, copy, ignore=shutil.ignore_patterns(removed, "__pycache__"))
-    env = {"PATH": os.environ["PATH"], "PYTHONPATH": str(tmp_path), "PYTHONDONTWRITEBYTECODE": "1"}
+    env = child_env(PYTHONPATH=str(tmp_path))
     out = subprocess.run([sys.executable, "-c", MISSING_PROBE, sample_files[0]], env=env, capture_output=True,
                          text=True, timeout=60, check=True).stdout.splitlines()
     assert out == expected

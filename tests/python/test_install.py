@@ -7,6 +7,7 @@ import sys
 import numpy as np
 
 import calscodec
+from conftest import child_env
 
 PROBE = """
 import sys, numpy as np, calscodec, calscodec.pillow
@@ -31,7 +32,7 @@ def test_installed_package_loads_with_the_installed_modules(tmp_path, samples):
     # the installed kernel library, which the extension's RUNPATH reaches.
     assert not list(package.glob("liborbimatix-*"))
     sample = os.path.join(samples, "text300-tiled.ct2")
-    env = {"PATH": os.environ["PATH"], "PYTHONPATH": str(package.parent), "PYTHONDONTWRITEBYTECODE": "1"}
+    env = child_env(PYTHONPATH=str(package.parent))
     out = subprocess.run([sys.executable, "-c", PROBE, sample, str(tmp_path / "pixels.npy")], env=env,
                          check=True, capture_output=True, text=True, timeout=60).stdout.split("\n")
     assert out[0] == str(package / "__init__.py")

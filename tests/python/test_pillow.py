@@ -83,6 +83,26 @@ def test_save_by_extension_and_by_format(tmp_path, page, suffix, pillow_format, 
         assert np.array_equal(black(ImageOps.exif_transpose(back)), pixels[::-1, ::-1])
 
 
+@pytest.mark.parametrize("view_perspective", range(1, 9))
+def test_exif_orientation_saves_as_the_view_perspective(tmp_path, page, view_perspective):
+    source = tmp_path / "in.ct2"
+    calscodec.save(source, page(40, 56), "cals2", view_perspective=view_perspective)
+    with Image.open(source) as im:
+        im.save(tmp_path / "kept.cal", exif=im.getexif())
+        im.save(tmp_path / "bytes.cal", exif=im.info["exif"])
+        im.save(tmp_path / "given.cal", exif=im.getexif(), view_perspective=1)
+        im.save(tmp_path / "plain.cal")
+    assert [calscodec.info(tmp_path / f"{n}.cal")["view_perspective"] for n in ("kept", "bytes", "given", "plain")] \
+        == [view_perspective, view_perspective, 1, 1]
+
+
+def test_exif_orientation_out_of_range_is_refused(tmp_path):
+    exif = Image.Exif()
+    exif[0x0112] = 9
+    with pytest.raises(ValueError, match="Orientation 9"):
+        Image.new("1", (8, 8)).save(tmp_path / "page.cal", exif=exif)
+
+
 @pytest.mark.parametrize("mode", ["L", "RGB", "P", "I"])
 def test_non_bilevel_images_are_refused(tmp_path, mode):
     im = Image.new(mode, (16, 8))
