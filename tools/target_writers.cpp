@@ -40,7 +40,7 @@ class CodecTarget final : public PageWriter {
     }
     auto redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
     K::FILEINFO written;
-    const auto status = request_.codec.Info(stream.get(), redirects, written);
+    const auto status = request_.codec.Info(*stream, redirects, written);
     if (status != K::status::kSuccess) throw StatusError(status);
     const K::BitmapHandle& b = page.bitmap;
     if (written.XResolution == b.XResolution && written.YResolution == b.YResolution) return;
