@@ -18,31 +18,53 @@ namespace {
 // a1, a2, b1 and b2 are read without bounds checks (see decode.cpp).
 constexpr std::size_t kSentinels = 3;
 
+// A code word as the bit writer takes it: its bits from bit 31 down.
+struct Emit {
+  std::uint32_t top;
+  std::uint32_t len;
+};
+
+consteval Emit Ready(codes::Code c) { return Emit{std::uint32_t{c.bits} << (32 - c.len), c.len}; }
+
 struct RunCodes {
-  std::array<codes::Code, 64> term;
-  std::array<codes::Code, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
+  std::array<Emit, 64> term;
+  std::array<Emit, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
 };
 
 consteval RunCodes BuildRunCodes(bool black) {
   RunCodes t{};
-  t.term = black ? codes::kBlackTerm : codes::kWhiteTerm;
-  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = codes::Makeup(black, r);
+  const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
+  for (std::size_t r = 0; r < 64; ++r) t.term[r] = Ready(term[r]);
+  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = Ready(codes::Makeup(black, r));
   return t;
 }
 
 constexpr RunCodes kRunCodes[2] = {BuildRunCodes(false), BuildRunCodes(true)};
 
+consteval std::array<Emit, 7> BuildVerticalCodes() {
+  std::array<Emit, 7> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = Ready(codes::kVertical[i]);
+  return t;
+}
+
+constexpr std::array<Emit, 7> kVerticalCodes = BuildVerticalCodes();
+constexpr Emit kPassCode = Ready(codes::kPass);
+constexpr Emit kHorizontalCode = Ready(codes::kHorizontal);
+constexpr Emit kEolCode = Ready(codes::kEol);
+
 inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
   // The largest make-up code repeats while a make-up code would still follow.
   constexpr std::uint32_t kRepeatFrom = codes::kMaxMakeup + 64;
-  const codes::Code big = t.makeup.back();
-  for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.bits, big.len);
-  if (run >= 64) {
-    const codes::Code m = t.makeup[run / 64 - 1];
-    w.Put(m.bits, m.len);
+  if (run >= 64) [[unlikely]] {
+    const Emit big = t.makeup.back();
+    for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.top, big.len);
+    if (run >= 64) {
+      const Emit m = t.makeup[run / 64 - 1];
+      w.Put(m.top, m.len);
+    }
   }
-  const codes::Code c = t.term[run & 63];
-  w.Put(c.bits, c.len);
+  const Emit c = t.term[run & 63];
+  w.Put(c.top, c.len);
 }
 
 // Codes one line (changing elements `cur`) against the line above (`ref`);
@@ -56,15 +78,15 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
     const std::uint32_t b1 = ref[ib];
     const std::uint32_t b2 = ref[ib + 1];
     if (b2 < a1) {
-      w.Put(codes::kPass.bits, codes::kPass.len);
+      w.Put(kPassCode.top, kPassCode.len);
       a0 = b2;
       ib += 2;
       continue;
     }
     const std::int64_t d = std::int64_t{a1} - b1;
     if (d >= -3 && d <= 3) {
-      const codes::Code c = codes::kVertical[d + 3];
-      w.Put(c.bits, c.len);
+      const Emit c = kVerticalCodes[d + 3];
+      w.Put(c.top, c.len);
       a0 = a1;
       if (a0 >= width) return;
       ++ia;
@@ -76,7 +98,7 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
       const std::uint32_t a2 = cur[ia + 1];
       const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
       const bool black = (ia & 1) != 0;
-      w.Put(codes::kHorizontal.bits, codes::kHorizontal.len);
+      w.Put(kHorizontalCode.top, kHorizontalCode.len);
       PutRun(w, kRunCodes[black], a1 - start);
       PutRun(w, kRunCodes[!black], a2 - a1);
       a0 = a2;
@@ -100,7 +122,7 @@ bool SameRow(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bits) {
 // that line and one for its end: `count` 1 bits.
 void PutRepeat(BitWriter& w, std::size_t count) {
   for (; count > 32; count -= 32) w.Put(0xFFFFFFFF, 32);
-  w.Put(0xFFFFFFFF >> (32 - count), static_cast<unsigned>(count));
+  w.Put(~std::uint32_t{0} << (32 - count), static_cast<unsigned>(count));
 }
 
 }  // namespace
@@ -150,8 +172,8 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
     nref = n;
     bands.Line(y + 1);
   }
-  w.Put(codes::kEol.bits, codes::kEol.len);
-  w.Put(codes::kEol.bits, codes::kEol.len);
+  w.Put(kEolCode.top, kEolCode.len);
+  w.Put(kEolCode.top, kEolCode.len);
   const std::size_t end = static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
   out.resize(end);
   bands.End(height);
