@@ -70,42 +70,40 @@ inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
 // Codes one line (changing elements `cur`) against the line above (`ref`);
 // both end with sentinels, and ref[-1] is 0.
 void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur, std::uint32_t width) {
-  std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
-  std::size_t ia = 0;    // cur[ia] is a1; its parity is the colour of a0
-  std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
+  // a0 starts on the imaginary white pixel before the line; it is first
+  // compared once a code has moved it, so 0 stands for it.
+  std::uint32_t a0 = 0;
+  const std::uint32_t* a1At = cur;  // a1; its parity in cur is the colour of a0
+  const std::uint32_t* b1At = ref;  // b1: the first element past a0 of the colour opposite to a0's
   for (;;) {
-    const std::uint32_t a1 = cur[ia];
-    const std::uint32_t b1 = ref[ib];
-    const std::uint32_t b2 = ref[ib + 1];
+    const std::uint32_t a1 = *a1At;
+    const std::uint32_t b2 = b1At[1];
     if (b2 < a1) {
       w.Put(kPassCode.top, kPassCode.len);
       a0 = b2;
-      ib += 2;
+      b1At += 2;
       continue;
     }
-    const std::int64_t d = std::int64_t{a1} - b1;
-    if (d >= -3 && d <= 3) {
-      const Emit c = kVerticalCodes[d + 3];
+    // a1 - b1 in -3..3, as one unsigned compare.
+    const std::uint32_t vertical = a1 - *b1At + 3;
+    if (vertical <= 6) {
+      const Emit c = kVerticalCodes[vertical];
       w.Put(c.top, c.len);
+      if (a1 >= width) return;
       a0 = a1;
-      if (a0 >= width) return;
-      ++ia;
-      if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1)
-        --ib;
-      else
-        ++ib;
+      ++a1At;
+      b1At += b1At[-1] > a1 ? -1 : 1;
     } else {
-      const std::uint32_t a2 = cur[ia + 1];
-      const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
-      const bool black = (ia & 1) != 0;
+      const std::uint32_t a2 = a1At[1];
+      const bool black = ((a1At - cur) & 1) != 0;
       w.Put(kHorizontalCode.top, kHorizontalCode.len);
-      PutRun(w, kRunCodes[black], a1 - start);
+      PutRun(w, kRunCodes[black], a1 - a0);
       PutRun(w, kRunCodes[!black], a2 - a1);
+      if (a2 >= width) return;
       a0 = a2;
-      if (a0 >= width) return;
-      ia += 2;
+      a1At += 2;
     }
-    while (ref[ib] <= a0) ib += 2;
+    while (*b1At <= a0) b1At += 2;
   }
 }
 
