@@ -18,13 +18,13 @@ namespace {
 // a1, a2, b1 and b2 are read without bounds checks (see decode.cpp).
 constexpr std::size_t kSentinels = 3;
 
-// A code word as the bit writer takes it: its bits from bit 31 down.
+// A code word as the bit writer takes it: its bits from bit 63 down.
 struct Emit {
-  std::uint32_t top;
+  std::uint64_t top;
   std::uint32_t len;
 };
 
-consteval Emit Ready(codes::Code c) { return Emit{std::uint32_t{c.bits} << (32 - c.len), c.len}; }
+consteval Emit Ready(codes::Code c) { return Emit{std::uint64_t{c.bits} << (64 - c.len), c.len}; }
 
 struct RunCodes {
   std::array<Emit, 64> term;
@@ -119,8 +119,9 @@ bool SameRow(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bits) {
 // A line that repeats the line above is one V0 code per changing element of
 // that line and one for its end: `count` 1 bits.
 void PutRepeat(BitWriter& w, std::size_t count) {
-  for (; count > 32; count -= 32) w.Put(0xFFFFFFFF, 32);
-  w.Put(~std::uint32_t{0} << (32 - count), static_cast<unsigned>(count));
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  for (; count > 32; count -= 32) w.Put(kOnes << 32, 32);
+  w.Put(kOnes << (64 - count), static_cast<unsigned>(count));
 }
 
 }  // namespace
