@@ -92,7 +92,16 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
       if (a1 >= width) return;
       a0 = a1;
       ++a1At;
-      b1At += b1At[-1] > a1 ? -1 : 1;
+      // b1 moves on to the other colour: one back, seldom, or one on. A
+      // predicted branch keeps the load of b1At[-1] off the path from one
+      // code to the next, where a conditional move would put it; the empty
+      // asm stops the compiler from making one.
+      if (b1At[-1] > a1) [[unlikely]] {
+        asm("" : "+r"(b1At));
+        --b1At;
+      } else {
+        ++b1At;
+      }
     } else {
       const std::uint32_t a2 = a1At[1];
       const bool black = ((a1At - cur) & 1) != 0;
