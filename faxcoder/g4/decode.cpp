@@ -161,20 +161,20 @@ struct LineDecoder {
       // from one code to the next (a mode lookup takes 10 bits).
       r.Refill();
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
-      const tables::Mode m = tables::kModes[index];
-      if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+      const tables::Mode& m = tables::kModes[index];
+      if (m.kind == tables::kModeVertical) [[likely]] {
         // A pass code: offset 0 from b2, and no element (see decode_tables.h).
-        const std::size_t pass = tables::ModeFirstIsPass(m);
-        const std::int64_t a1 = std::int64_t{b1[pass]} + tables::ModeDelta(m);
+        const std::size_t pass = m.pass;
+        const std::int64_t a1 = std::int64_t{b1[pass]} + m.delta;
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           // The line or the data ends with the first code of a pair.
-          r.Skip(tables::ModeFirstLength(m));
+          r.Skip(m.firstLen);
           if (a1 == width) return EndLine(cur, out, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         // Consumed only now: a copy of the reader from before the code, for
         // the branch above, would hold three more registers through the step.
-        r.Skip(tables::kModeLengths[index]);
+        r.Skip(m.len);
         *out = static_cast<std::uint32_t>(a1);
         out += pass ^ 1;
         b1 += pass;
@@ -184,9 +184,9 @@ struct LineDecoder {
         // result costs less than a branch on whether there is one, which
         // follows the data. Its element goes into cur in either case; an
         // element that is dropped is written over by the next.
-        const bool pair = tables::ModeIsPair(m);
-        const std::size_t pass2 = tables::ModeSecondIsPass(m);
-        const std::int64_t a2 = std::int64_t{b1[pass2]} + tables::ModeSecondDelta(m);
+        const bool pair = m.pair != 0;
+        const std::size_t pass2 = m.secondPass;
+        const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
         // a1 < a2 < width as one unsigned compare, and one branch for a pair
         // whose second element is out of place: a branch on `pair` first
         // would follow the data.
@@ -205,9 +205,9 @@ struct LineDecoder {
         a0 = pair ? a2 : a1;
         continue;
       }
-      switch (tables::ModeKindOf(m)) {
+      switch (m.kind) {
         case tables::kModeHorizontal: {
-          r.Skip(tables::ModeLength(m));
+          r.Skip(m.len);
           const std::size_t black = static_cast<std::size_t>(out - cur) & 1;  // the colour of a0
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
@@ -241,7 +241,7 @@ struct LineDecoder {
           if (CopyV0s(r, refEnd, out, b1, a0)) return EndLine(cur, out, count);
           break;
         case tables::kModeExtension:
-          return Fail(r, Error::InvalidCode, tables::ModeLength(m));
+          return Fail(r, Error::InvalidCode, m.len);
         default:
           return Zeros(r);
       }
