@@ -103,10 +103,14 @@ void CalsRecordValues::Overlay(const CalsRecordValues& over) {
     if (over.values_[i]) values_[i] = over.values_[i];
 }
 
-CalsRecordValues CalsRecordValues::FromRecords(const CalsHeaderRecords& records) {
+CalsRecordValues CalsRecordValues::FromRecords(const CalsHeaderRecords& records, std::vector<std::string>* refused) {
   CalsRecordValues values;
-  for (std::string_view key : kCalsSettableKeys)
-    if (const auto found = FindCalsRecord(records, key)) values.Set(key, *found);
+  for (std::string_view key : kCalsSettableKeys) {
+    const auto found = FindCalsRecord(records, key);
+    if (!found) continue;
+    const CalsRecordResult set = values.Set(key, *found);
+    if (!set.ok() && refused != nullptr) refused->push_back(set.message);
+  }
   return values;
 }
 

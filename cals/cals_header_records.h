@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cals/cals_header_keys.h"
 #include "host/redirects.h"
@@ -86,8 +87,9 @@ class CalsRecordValues {
 
   // The settable records of a source header whose values pass
   // CheckCalsRecordValue (the codec's own NONE and UNCLASS included, which
-  // are the defaults anyway); records that do not pass are left out.
-  static CalsRecordValues FromRecords(const CalsHeaderRecords& records);
+  // are the defaults anyway). Records that do not pass are left out; with
+  // `refused`, the reason for each ("notes: the value holds ...") is added.
+  static CalsRecordValues FromRecords(const CalsHeaderRecords& records, std::vector<std::string>* refused = nullptr);
 
  private:
   std::array<std::optional<std::string>, kCalsSettableKeys.size()> values_;

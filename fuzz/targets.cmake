@@ -4,7 +4,7 @@ set(CALS_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # cals_fuzz_targets(<out-var>): names of the targets.
 function(cals_fuzz_targets out)
-  set(${out} identify load save_load g4_decode PARENT_SCOPE)
+  set(${out} identify load save_load g4_decode g4_diff PARENT_SCOPE)
 endfunction()
 
 # cals_fuzz_link(<exe> <target-name>): sources and libraries of one target.
@@ -12,6 +12,9 @@ function(cals_fuzz_link exe name)
   target_sources(${exe} PRIVATE ${CALS_FUZZ_DIR}/targets/${name}.cpp)
   if(name STREQUAL "g4_decode")
     target_link_libraries(${exe} PRIVATE g4 orbimatix-kernel)
+  elseif(name STREQUAL "g4_diff")
+    # libtiff, the other decoder, through the g4 tests' in-memory TIFF helpers.
+    target_link_libraries(${exe} PRIVATE g4 g4-testing orbimatix-kernel)
   else()
     target_link_libraries(${exe} PRIVATE calscodec orbimatix-kernel)
   endif()

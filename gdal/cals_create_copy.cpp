@@ -1,4 +1,4 @@
-// CreateCalsCopy: source checks, the bitmap built from the band, one fltSave into a staged memory file, then the file written out and opened again.
+// CreateCalsCopy: source checks, the band as a bitmap, one fltSave into a staged memory file, then the copy out.
 #include "gdal/cals_create_copy.h"
 
 #include <cpl_string.h>
@@ -8,13 +8,13 @@
 #include <mutex>
 #include <optional>
 
-#include "gdal/cals_codec.h"
 #include "gdal/driver_formats.h"
 #include "gdal/header_metadata.h"
 #include "gdal/source_pixels.h"
 #include "gdal/staged_output.h"
 #include "gdal/vsi_redirects.h"
 #include "cals/cals_record_redirects.h"
+#include "host/codec_client.h"
 #include "host/orientation.h"
 #include "host/status.h"
 
@@ -117,13 +117,12 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
   GDALRasterBand& band = *source->GetRasterBand(1);
   const int width = band.GetXSize();
   const int height = band.GetYSize();
-  int savedWidth = width;
   if (format->hostFormat == K::formats::kBinaryG4) {
-    // That format stores the width in whole bytes and no orientation.
-    savedWidth = (width + 7) / 8 * 8;
-    if (savedWidth != width)
+    // That format stores the width in whole bytes, which the codec fills
+    // with white columns, and no orientation.
+    if (const int storedWidth = (width + 7) / 8 * 8; storedWidth != width)
       CPLError(CE_Warning, CPLE_AppDefined, "%s: %s: widened from %d to %d pixels with white columns", kDriverName,
-               path, width, savedWidth);
+               path, width, storedWidth);
     if (*viewPerspective != 1)
       CPLError(CE_Warning, CPLE_AppDefined,
                "%s: %s: the format records no orientation; the lines are stored as given and read as upright",
@@ -132,12 +131,12 @@ GDALDataset* CreateCalsCopy(const char* path, GDALDataset* source, int /*strict*
   }
 
   std::string why;
-  const CalsCodec* codec = CalsCodec::Get(why);
+  const K::Codecs::CodecClient* codec = K::Codecs::CodecClient::Shared(why);
   if (codec == nullptr) return Fail(path, why);
 
   K::BitmapHandle bitmap;
-  if (const K::Status allocated = bitmap.Allocate(savedWidth, height, 1); !K::Succeeded(allocated))
-    return Fail(path, CPLSPrintf("no bitmap of %d x %d pixels: %s (status %d)", savedWidth, height,
+  if (const K::Status allocated = bitmap.Allocate(width, height, 1); !K::Succeeded(allocated))
+    return Fail(path, CPLSPrintf("no bitmap of %d x %d pixels: %s (status %d)", width, height,
                                  K::StatusMessage(allocated), allocated));
   bitmap.XResolution = dpi;
   bitmap.YResolution = dpi;

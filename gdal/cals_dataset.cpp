@@ -7,11 +7,11 @@
 #include <mutex>
 
 #include "gdal/bit_unpack.h"
-#include "gdal/cals_codec.h"
 #include "gdal/driver_formats.h"
 #include "gdal/header_metadata.h"
 #include "gdal/vsi_redirects.h"
 #include "gdal/vsi_stream.h"
+#include "host/codec_client.h"
 #include "host/orientation.h"
 #include "host/status.h"
 
@@ -24,7 +24,7 @@ namespace {
 bool IdentifyWithCodec(GDALOpenInfo* openInfo, K::FILEINFO& info) {
   if (openInfo->fpL == nullptr) return false;
   std::string why;
-  const CalsCodec* codec = CalsCodec::Get(why);
+  const K::Codecs::CodecClient* codec = K::Codecs::CodecClient::Shared(why);
   if (codec == nullptr) {
     static std::once_flag warned;
     std::call_once(warned, [&] { CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", kDriverName, why.c_str()); });
@@ -34,7 +34,7 @@ bool IdentifyWithCodec(GDALOpenInfo* openInfo, K::FILEINFO& info) {
   auto stream = VsiStream::Borrow(openInfo->fpL);
   K::Status status = K::status::kNotThisFormat;
   try {
-    status = codec->Info(stream.get(), redirects.Table(), info);
+    status = codec->Info(*stream, redirects.Table(), info);
   } catch (const std::exception& e) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: identifying %s failed: %s", kDriverName, openInfo->pszFilename,
              e.what());
@@ -134,7 +134,7 @@ const K::BitmapHandle* CalsDataset::Pixels() {
 
 std::string CalsDataset::Load() {
   std::string why;
-  const CalsCodec* codec = CalsCodec::Get(why);
+  const K::Codecs::CodecClient* codec = K::Codecs::CodecClient::Shared(why);
   if (codec == nullptr) return why;
   auto bitmap = std::make_unique<K::BitmapHandle>();
   K::FILEINFO loaded;

@@ -1,4 +1,4 @@
-// The read side of the driver: a dataset of one bilevel band over a CALS or G4 raster file, decoded by the codec on first access.
+// The driver's read side: one bilevel band over a CALS or G4 raster file, decoded by the codec on first access.
 #pragma once
 
 #include <gdal_pam.h>

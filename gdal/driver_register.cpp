@@ -1,4 +1,4 @@
-// GDALRegister_CALSG4: the plugin's one exported symbol, which registers the driver with its open, identify and copy hooks.
+// GDALRegister_CALSG4: the plugin's one exported symbol; registers the driver with its open, identify, copy hooks.
 #include <gdal_priv.h>
 
 #include "gdal/cals_create_copy.h"

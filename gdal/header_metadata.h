@@ -1,4 +1,4 @@
-// The CALS header records as GDAL metadata: read from a file into items, and taken from creation options and a source's items for a save.
+// CALS header records as GDAL metadata: read from a file, and taken from creation options or a source for a save.
 #pragma once
 
 #include <gdal_priv.h>

@@ -30,8 +30,8 @@ std::array<Pel, 256> BilevelMeaning(GDALRasterBand& band) {
   return meaning;
 }
 
-std::string ReadBilevel(GDALRasterBand& band, const std::array<Pel, 256>& meaning, Orbimatix::Kernel::BitmapHandle& bitmap,
-                        GDALProgressFunc progress, void* progressData) {
+std::string ReadBilevel(GDALRasterBand& band, const std::array<Pel, 256>& meaning,
+                        Orbimatix::Kernel::BitmapHandle& bitmap, GDALProgressFunc progress, void* progressData) {
   const int width = band.GetXSize();
   const int height = band.GetYSize();
   // Rows in bands of about 4 MiB of bytes, so a large page never needs its

@@ -24,7 +24,7 @@ std::array<Pel, 256> BilevelMeaning(GDALRasterBand& band);
 // the band's pixels, 1 for black; columns beyond the band stay white.
 // Returns an empty string, or why it could not (a value that is Neither, a
 // read error, a cancel).
-std::string ReadBilevel(GDALRasterBand& band, const std::array<Pel, 256>& meaning, Orbimatix::Kernel::BitmapHandle& bitmap,
-                        GDALProgressFunc progress, void* progressData);
+std::string ReadBilevel(GDALRasterBand& band, const std::array<Pel, 256>& meaning,
+                        Orbimatix::Kernel::BitmapHandle& bitmap, GDALProgressFunc progress, void* progressData);
 
 }  // namespace cals_gdal

@@ -1,4 +1,4 @@
-// StagedOutput: a unique /vsimem/ name per save, and the copy to the target in blocks with every write and the close checked.
+// StagedOutput: a unique /vsimem/ name per save, copied to the target in blocks with every write and close checked.
 #include "gdal/staged_output.h"
 
 #include <cpl_conv.h>

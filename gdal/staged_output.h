@@ -1,4 +1,4 @@
-// A save staged in GDAL's memory files and then streamed to its target, so that any virtual file that takes sequential writes (/vsizip/ too) can be written and a failed save leaves nothing.
+// A save staged in GDAL's memory files, then streamed to any sequential target; a failed save leaves nothing.
 #pragma once
 
 #include <string>

@@ -47,7 +47,8 @@ VsiRedirects::VsiRedirects()
     const bool complete = vsi != nullptr ? vsi->Close() : !stream->Failed();
     if (!complete) {
       std::lock_guard lock(state->mutex);
-      if (state->failure.empty()) state->failure = "writing the file failed (disk full, or a virtual file that cannot be written?)";
+      if (state->failure.empty())
+        state->failure = "writing the file failed (disk full, or a virtual file that cannot be written?)";
     }
     delete stream;
   };

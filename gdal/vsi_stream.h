@@ -1,4 +1,4 @@
-// A host stream over a file of GDAL's virtual file layer, so that the codec reads and writes /vsimem/, /vsizip/ and plain paths alike.
+// A host stream over a GDAL virtual file, so that the codec reads and writes /vsimem/, /vsizip/ and plain paths.
 #pragma once
 
 #include <cpl_vsi.h>

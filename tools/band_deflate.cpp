@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // deflate's reach back: the dictionary a band needs
 constexpr int kLevel = 6;               // sizes within a few per cent of other PNG writers' on bilevel pages
+// Level 6's match search cut to chains of 64 and lazy matches up to 32
+// (zlib's defaults there: 128 and 16). Measured on the bundled 300 dpi page
+// and the drawing: 21 % and 27 % less time than level 6 for 1.5 % more and
+// 1 % fewer bytes; chains of 32 saved a little more time for 2.3 % more.
+constexpr int kGoodLength = 8, kMaxLazy = 32, kNiceLength = 128, kMaxChain = 64;
 // A band holds a quarter of a thread's share of the image, but no less than
 // 64 KiB (so that sync flushes and new code tables cost little) and no more
 // than 4 MiB (so that little is held at once).
@@ -26,6 +31,28 @@ constexpr std::size_t kMaxBandBytes = std::size_t{4} << 20;
 // zlib header: deflate, 32 KiB window, FLEVEL 2 (the default level), FCHECK
 // making the pair a multiple of 31.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+
+// What one thread codes its bands with: a deflate stream reset for each
+// band and a scanline buffer, made once per thread (each stream's hundreds
+// of kilobytes, made anew per band, cost every thread page faults that
+// serialise on the process's memory map).
+class BandCoder {
+ public:
+  BandCoder() {
+    if (deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw ToolError("cannot start PNG compression");
+  }
+  ~BandCoder() { deflateEnd(&z_); }
+  BandCoder(const BandCoder&) = delete;
+  BandCoder& operator=(const BandCoder&) = delete;
+
+  z_stream& Stream() { return z_; }
+  std::vector<std::uint8_t>& Lines() { return lines_; }
+
+ private:
+  z_stream z_{};
+  std::vector<std::uint8_t> lines_;
+};
 
 struct CodedBand {
   std::vector<std::uint8_t> bytes;
@@ -50,7 +77,7 @@ class DeflateRun {
 
   // Takes the next band that may be coded and codes it; false when there is
   // none to take now (all taken, too many held, or the run stopped).
-  bool CodeOne() {
+  bool CodeOne(BandCoder& coder) {
     std::uint32_t band;
     {
       std::lock_guard lock(mutex_);
@@ -60,7 +87,7 @@ class DeflateRun {
     CodedBand coded;
     std::exception_ptr error;
     try {
-      coded = Deflate(band);
+      coded = Deflate(band, coder);
     } catch (...) {
       error = std::current_exception();
     }
@@ -79,8 +106,9 @@ class DeflateRun {
 
   // Helper threads: code bands until none is left or the run stops.
   void Help() {
+    BandCoder coder;
     for (;;) {
-      if (CodeOne()) continue;
+      if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return stop_ || next_ >= bands_ || next_ < emitted_ + held_; });
       if (stop_ || next_ >= bands_) return;
@@ -89,7 +117,7 @@ class DeflateRun {
 
   // The calling thread: band `band` once coded (coding others meanwhile), or
   // rethrows the first failure.
-  CodedBand Take(std::uint32_t band) {
+  CodedBand Take(std::uint32_t band, BandCoder& coder) {
     for (;;) {
       {
         std::unique_lock lock(mutex_);
@@ -103,7 +131,7 @@ class DeflateRun {
           return out;
         }
       }
-      if (CodeOne()) continue;
+      if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return error_ || slots_[band].done; });
     }
@@ -118,23 +146,21 @@ class DeflateRun {
   }
 
  private:
-  CodedBand Deflate(std::uint32_t band) const {
+  CodedBand Deflate(std::uint32_t band, BandCoder& coder) const {
     const std::uint32_t first = band * bandRows_;
     const std::uint32_t count = std::min(bandRows_, rows_ - first);
     const std::uint32_t dictRows =
         band == 0 ? 0 : std::min<std::uint32_t>(first, static_cast<std::uint32_t>((kWindow + scanline_ - 1) / scanline_));
-    std::vector<std::uint8_t> lines((std::size_t{dictRows} + count) * scanline_);
+    std::vector<std::uint8_t>& lines = coder.Lines();
+    lines.resize((std::size_t{dictRows} + count) * scanline_);
     for (std::uint32_t i = 0; i < dictRows + count; ++i) fill_(first - dictRows + i, lines.data() + i * scanline_);
     const std::size_t dictBytes = std::size_t{dictRows} * scanline_;
     const std::size_t length = std::size_t{count} * scanline_;
 
-    z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z_stream& z = coder.Stream();
+    // A reset takes the level's search settings back: tuned after it.
+    if (deflateReset(&z) != Z_OK || deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK)
       throw ToolError("cannot start PNG compression");
-    struct End {
-      z_stream& z;
-      ~End() { deflateEnd(&z); }
-    } end{z};
     if (dictBytes != 0) {
       const std::size_t used = std::min(dictBytes, kWindow);
       if (deflateSetDictionary(&z, lines.data() + dictBytes - used, static_cast<uInt>(used)) != Z_OK)
@@ -199,10 +225,11 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
   Helpers helpers(run, std::min(threads, run.Bands()) - 1);
+  BandCoder coder;
   emit(kZlibHeader, sizeof kZlibHeader);
   uLong adler = adler32(0L, Z_NULL, 0);
   for (std::uint32_t band = 0; band < run.Bands(); ++band) {
-    const CodedBand coded = run.Take(band);
+    const CodedBand coded = run.Take(band, coder);
     adler = adler32_combine(adler, coded.adler, static_cast<z_off_t>(coded.length));
     emit(coded.bytes.data(), coded.bytes.size());
   }

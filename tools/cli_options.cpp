@@ -10,6 +10,7 @@ namespace cals_tool {
 const std::string& UsageText() {
   static const std::string text =
     "usage: cals info [--json] FILE...\n"
+    "       cals check [-r] [--json] FILE...\n"
     "       cals convert [options] INPUT OUTPUT\n"
     "       cals convert [options] INPUT... OUTPUT.pdf|OUTPUT.tif   (one document of every page)\n"
     "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"
@@ -46,6 +47,9 @@ const std::string& UsageText() {
     "                  width, height, dpi, viewPerspective, pages, bytesIn, bytesOut,\n"
     "                  milliseconds\n"
     "\n"
+    "check decodes each FILE (with -r, every file below a folder) and reports it\n"
+    "ok, with warnings, or damaged, with the reasons; exit status 1 when one is damaged.\n"
+    "\n"
     "Exit status: 0 all done, 1 a file failed, 2 usage error, 3 all done but a\n"
     "page was salvaged.\n";
   return text;
@@ -77,6 +81,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     cl.command = CommandLine::Command::Info;
   } else if (cmd == "convert") {
     cl.command = CommandLine::Command::Convert;
+  } else if (cmd == "check") {
+    cl.command = CommandLine::Command::Check;
   } else {
     throw UsageError{"unknown command '" + cmd + "'"};
   }
@@ -136,7 +142,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.convert.upright = true;
     } else if (arg == "-o" && convert) {
       cl.outputDir = value();
-    } else if (arg == "-r" && convert) {
+    } else if (arg == "-r" && (convert || cl.command == CommandLine::Command::Check)) {
       cl.recursive = true;
     } else if (arg == "--skip-existing" && convert) {
       cl.skipExisting = true;
@@ -150,6 +156,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
+  if (cl.command == CommandLine::Command::Check && cl.operands.empty()) throw UsageError{"check needs a FILE"};
   if (cl.command == CommandLine::Command::Convert) {
     if (cl.convert.raw && cl.convert.upright) throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
     if (cl.outputDir) {
@@ -165,6 +172,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (cl.operands.size() > 2 && !RowOf(*cl.format).multiPage)
         throw UsageError{"several inputs make one document only as " + MultiPageKindList() + " (or use -o DIR)"};
     }
+    if (cl.convert.pdfa && *cl.format != FileKind::Pdf) throw UsageError{"--pdfa applies to PDF output only"};
   }
   return cl;
 }

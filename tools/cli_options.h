@@ -11,13 +11,13 @@
 namespace cals_tool {
 
 struct CommandLine {
-  enum class Command { Help, Version, Info, Convert } command = Command::Help;
-  bool json = false;                 // info --json
+  enum class Command { Help, Version, Info, Convert, Check } command = Command::Help;
+  bool json = false;                 // info --json, check --json
   std::optional<FileKind> format;    // convert --format
   ConvertOptions convert;
   std::optional<std::string> outputDir;  // convert -o DIR (batch)
   unsigned jobs = 0;                 // -j N; 0 = all cores
-  bool recursive = false;            // -r: walk folder operands (batch)
+  bool recursive = false;            // -r: walk folder operands (batch, check)
   bool skipExisting = false;         // --skip-existing (batch)
   std::optional<std::string> report;  // --report FILE
   std::vector<std::string> operands;

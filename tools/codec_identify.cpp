@@ -26,7 +26,7 @@ std::int32_t InfoOn(const CodecModule& codec, const std::string& path, K::Kernel
   auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
   if (!stream) throw SystemError("cannot open");
   if (size != nullptr) *size = stream->Seek(0, K::kSeekEnd);
-  return codec.Info(stream.get(), redirects, info);
+  return codec.Info(*stream, redirects, info);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/batch_runner.h"
+#include "tools/check_report.h"
 #include "tools/cli_options.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
@@ -43,6 +44,18 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
   return allOk ? 0 : 1;
 }
 
+int RunCheck(const CodecModule& codec, const CommandLine& cl) {
+  std::vector<CheckResult> results;
+  bool damaged = false;
+  for (const std::string& file : CheckOperands(cl.operands, cl.recursive)) {
+    results.push_back(CheckFile(codec, file));
+    damaged = damaged || results.back().verdict == CheckResult::Verdict::Damaged;
+    if (!cl.json) std::fputs(CheckText(results.back()).c_str(), stdout);
+  }
+  if (cl.json) std::fputs(CheckJson(results).c_str(), stdout);
+  return damaged ? 1 : 0;
+}
+
 int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   BatchSettings s;
   s.kind = *cl.format;
@@ -61,7 +74,9 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
       std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
       return 1;
     }
-    s.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    s.jobs = cl.jobs != 0 ? cl.jobs : cores;
+    s.options.threadsPerFile = std::max(1u, cores / s.jobs);
     s.progress = ::isatty(STDERR_FILENO) == 1;
     s.makeFolders = true;
     s.skipUnreadable = cl.recursive;
@@ -92,7 +107,11 @@ int RunCommand(const CommandLine& cl) {
   RemoveTemporariesOnTermination();
   try {
     const auto codec = CodecModule::Load();
-    return cl.command == CommandLine::Command::Info ? RunInfo(*codec, cl) : RunConvert(*codec, cl);
+    switch (cl.command) {
+      case CommandLine::Command::Info: return RunInfo(*codec, cl);
+      case CommandLine::Command::Check: return RunCheck(*codec, cl);
+      default: return RunConvert(*codec, cl);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cals: %s\n", e.what());
     return 1;

@@ -32,8 +32,9 @@ static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 
 // A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
 // state (up to kPngLargestDpi), its
 // scanlines unfiltered (filter type None measured smallest with zlib on
-// bilevel pages), deflated by DeflateScanlines on all cores and written
-// band by band to `fd` as they come: one IDAT chunk per band.
-void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path);
+// bilevel pages), deflated by DeflateScanlines on `threads` threads (0: one
+// per core) and written band by band to `fd` as they come: one IDAT chunk
+// per band.
+void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned threads);
 
 }  // namespace cals_tool

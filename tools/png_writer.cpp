@@ -37,7 +37,7 @@ std::uint32_t PixelsPerMetre(std::int32_t dpi) { return static_cast<std::uint32_
 
 }  // namespace
 
-void WritePng(int fd, const BitmapHandle& b, const std::string& path) {
+void WritePng(int fd, const BitmapHandle& b, const std::string& path, unsigned threads) {
   std::vector<std::uint8_t> head(kSignature, kSignature + sizeof kSignature);
   std::vector<std::uint8_t> ihdr;
   PutBigEndian32(ihdr, static_cast<std::uint32_t>(b.Width));
@@ -70,7 +70,7 @@ void WritePng(int fd, const BitmapHandle& b, const std::string& path) {
     WriteAll(fd, chunk.data(), chunk.size(), path);
   };
   DeflateScanlines(static_cast<std::uint32_t>(b.Height), rowBytes + 1, fill, emit,
-                   std::max(1u, std::thread::hardware_concurrency()));
+                   threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()));
 
   std::vector<std::uint8_t> tail;
   AppendChunk(tail, "IEND", nullptr, 0);

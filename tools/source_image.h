@@ -20,6 +20,9 @@ struct ConvertOptions {
   bool upright = false;          // turn CALS output to ViewPerspective 1
   bool pdfa = false;             // PDF output with the PDF/A-2b structure
   bool verify = false;           // read each output back and compare before it is renamed
+  // Threads the coding of one file may use (0: one per core); a batch
+  // running N files at once gives each its share of the cores.
+  unsigned threadsPerFile = 0;
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   bool salvage = false;          // write what a damaged CALS or G4 raster page decoded
   std::optional<std::size_t> page;                // --page N (1-based): the one page taken of each input

@@ -61,8 +61,12 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
     if (!stream) throw SystemError("cannot open");
     if (info.Format != RowOf(FileKind::G4Tiled).hostFormat) {
       Orbimatix::Kernel::Codecs::CalsHeaderRecords records;
-      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess)
-        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records);
+      if (ReadCalsHeaderRecords(redirects, stream.get(), records) == Orbimatix::Kernel::status::kSuccess) {
+        // A record no writer may write as found is left out, and said so.
+        std::vector<std::string> refused;
+        src.records = Orbimatix::Kernel::Codecs::CalsRecordValues::FromRecords(records, &refused);
+        for (const std::string& why : refused) src.notes.push_back("note: header record left out: " + why);
+      }
     }
   }
   const FILEINFO identified = info;

@@ -40,7 +40,7 @@ class CodecTarget final : public PageWriter {
     }
     auto redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
     K::FILEINFO written;
-    const auto status = request_.codec.Info(stream.get(), redirects, written);
+    const auto status = request_.codec.Info(*stream, redirects, written);
     if (status != K::status::kSuccess) throw StatusError(status);
     const K::BitmapHandle& b = page.bitmap;
     if (written.XResolution == b.XResolution && written.YResolution == b.YResolution) return;
@@ -57,7 +57,8 @@ class CodecTarget final : public PageWriter {
 // PBM and PNG: one image straight to the descriptor. A resolution above
 // what the file can state is left out, with a note, rather than failing
 // the page.
-template <void (*Write)(int fd, const BitmapHandle& bitmap, const std::string& path), std::int32_t LargestDpi>
+template <void (*Write)(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned threads),
+          std::int32_t LargestDpi>
 class OneImageTarget final : public PageWriter {
  public:
   explicit OneImageTarget(const OpenRequest& request) : request_(request) {}
@@ -69,12 +70,17 @@ class OneImageTarget final : public PageWriter {
                            std::to_string(LargestDpi) + " dpi); the resolution is left out");
       b.XResolution = b.YResolution = 0;
     }
-    Write(request_.out.Descriptor(), b, request_.path);
+    Write(request_.out.Descriptor(), b, request_.path, request_.options.threadsPerFile);
   }
 
  private:
   OpenRequest request_;
 };
+
+// PBM is written on the calling thread alone.
+void WritePbmOnOneThread(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned) {
+  WritePbm(fd, bitmap, path);
+}
 
 }  // namespace
 
@@ -82,7 +88,7 @@ std::unique_ptr<PageWriter> OpenCodecTarget(const OpenRequest& request) {
   return std::make_unique<CodecTarget>(request);
 }
 std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request) {
-  return std::make_unique<OneImageTarget<WritePbm, INT32_MAX>>(request);
+  return std::make_unique<OneImageTarget<WritePbmOnOneThread, INT32_MAX>>(request);
 }
 std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request) {
   return std::make_unique<OneImageTarget<WritePng, kPngLargestDpi>>(request);

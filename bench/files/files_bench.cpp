@@ -11,10 +11,10 @@
 
 #include "codec/codec.h"
 #include "faxcoder/g4/testing/pbm.h"
+#include "host/codec_requests.h"
 #include "host/formats.h"
 #include "host/kernel_codecs.h"
 #include "host/status.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -37,7 +37,7 @@ BitmapHandle ReadPage(const std::string& path, std::int32_t resolution) {
 }
 
 Status Save(KernelCodecsRedirects& io, BitmapHandle& bitmap, const std::string& file, std::int32_t format) {
-  SAVEDISPATCH d = cals_test::SaveRequest(file.c_str(), io, bitmap, format);
+  SAVEDISPATCH d = SaveRequest(file.c_str(), io, bitmap, format);
   Codec codec;
   return codec.fltSave(&d);
 }
@@ -45,7 +45,7 @@ Status Save(KernelCodecsRedirects& io, BitmapHandle& bitmap, const std::string& 
 Status Load(KernelCodecsRedirects& io, const std::string& file) {
   BitmapHandle bitmap;
   FILEINFO info;
-  LOADDISPATCH d = cals_test::LoadRequest(file.c_str(), io, bitmap, &info);
+  LOADDISPATCH d = LoadRequest(file.c_str(), io, bitmap, &info);
   Codec codec;
   return codec.fltLoad(&d);
 }

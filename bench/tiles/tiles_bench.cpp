@@ -15,10 +15,10 @@
 #include "faxcoder/fax_ops.h"
 #include "faxcoder/g4/testing/pbm.h"
 #include "faxcoder/tile_workers.h"
+#include "host/codec_requests.h"
 #include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -108,7 +108,7 @@ double CodecLoadMs(const std::string& file) {
   return 1e3 * Best(
                    [&] {
                      BitmapHandle bitmap;
-                     LOADDISPATCH d = cals_test::LoadRequest(file.c_str(), io, bitmap);
+                     LOADDISPATCH d = LoadRequest(file.c_str(), io, bitmap);
                      return codec.fltLoad(&d);
                    },
                    file.c_str());
@@ -116,7 +116,7 @@ double CodecLoadMs(const std::string& file) {
 
 Status SaveFile(BitmapHandle& bitmap, const std::string& file, std::int32_t format) {
   Codecs::KernelCodecsRedirects io = Codecs::KernelCodecsRedirects::ForFiles();
-  SAVEDISPATCH d = cals_test::SaveRequest(file.c_str(), io, bitmap, format);
+  SAVEDISPATCH d = SaveRequest(file.c_str(), io, bitmap, format);
   Codecs::Codec codec;
   return codec.fltSave(&d);
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "host/records.h"
 #include "host/redirects.h"
 #include "host/stream.h"
-#include "tests/support/requests.h"
 
 namespace cals_fuzz {
 
@@ -38,7 +38,7 @@ inline Identified Identify(Codec& codec, const Bytes& bytes) {
   auto io = KernelCodecsRedirects::ForStreams();
   MemoryStream stream(bytes);
   Identified out;
-  INFODISPATCH d = cals_test::InfoRequest(stream, io, out.info);
+  INFODISPATCH d = InfoRequest(stream, io, out.info);
   out.status = codec.fltInfo(&d);
   return out;
 }
@@ -52,7 +52,7 @@ struct Loaded {
 // fltLoad of a named file through the given table, into a fresh bitmap.
 inline Loaded Load(Codec& codec, KernelCodecsRedirects& io, const std::string& name, Object* userData = nullptr) {
   Loaded out;
-  LOADDISPATCH d = cals_test::LoadRequest(name.c_str(), io, out.bitmap, &out.info, userData);
+  LOADDISPATCH d = LoadRequest(name.c_str(), io, out.bitmap, &out.info, userData);
   out.status = codec.fltLoad(&d);
   return out;
 }
@@ -60,7 +60,7 @@ inline Loaded Load(Codec& codec, KernelCodecsRedirects& io, const std::string& n
 // fltSave of a bitmap as a named file in the given format, one bit per pixel.
 inline std::int32_t Save(Codec& codec, KernelCodecsRedirects& io, const std::string& name, BitmapHandle& bitmap,
                          std::int32_t format, Object* userData = nullptr) {
-  SAVEDISPATCH d = cals_test::SaveRequest(name.c_str(), io, bitmap, format, userData);
+  SAVEDISPATCH d = SaveRequest(name.c_str(), io, bitmap, format, userData);
   return codec.fltSave(&d);
 }
 

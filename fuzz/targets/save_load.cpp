@@ -12,9 +12,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Input: byte 0 the format (mod 3), 1-2 the width (1 to 1100: up to three
-// tile columns), 3-4 the height (1 to 700: up to two tile rows, which keeps
-// a run fast), 5 the ViewPerspective (mod 8), 6 the resolution; the rest
-// fills the rows, padding bits included, and is repeated as needed.
+// tile columns), 3-4 the height (1 to 700: up to two tile rows), 5 the
+// ViewPerspective (mod 8), 6 the resolution; the rest fills the first
+// kFilledEvery rows and every kFilledEvery-th after them, padding bits
+// included, repeated as needed, and the rows between stay white. Coding costs
+// by the changes along a row: white rows cost almost nothing, so a large
+// image runs many times faster while every tile still holds rows of the
+// input's pattern (a tile is 512 rows), and a small one is filled whole.
+constexpr std::int32_t kFilledEvery = 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace cals_fuzz;
   namespace formats = Orbimatix::Kernel::formats;
@@ -33,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* fill = data + 7;
   const std::size_t fillSize = size - 7;
   if (fillSize != 0) {
-    std::uint8_t* p = source.Pixels();
-    for (std::size_t i = 0; i < source.SizeBytes(); ++i) p[i] = fill[i % fillSize];
+    std::size_t at = 0;
+    for (std::int32_t y = 0; y < height; y += y < kFilledEvery ? 1 : kFilledEvery) {
+      std::uint8_t* row = source.Row(y);
+      for (std::size_t i = 0; i < source.Stride(); ++i) row[i] = fill[at++ % fillSize];
+    }
   }
 
   MemoryFiles files;

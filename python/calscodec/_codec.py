@@ -147,10 +147,7 @@ def save(dst, array, format="cals1", dpi=200, view_perspective=1, records=None):
                          f"({_LARGEST_SIDE} pixels a side)")
     if fmt.name == "g4tiled" and view_perspective != 1:
         array, view_perspective = _upright(array, view_perspective), 1
-    width = array.shape[1]
-    if fmt.name == "g4tiled" and width % 8:
-        width += 8 - width % 8
     rows = np.packbits(array, axis=1)
-    data = call_native(_native.save, path, rows, width, dpi, view_perspective, fmt.host_id, dict(records))
+    data = call_native(_native.save, path, rows, array.shape[1], dpi, view_perspective, fmt.host_id, dict(records))
     if path is None:
         dst.write(data)

@@ -2,6 +2,8 @@
 
 from typing import NamedTuple
 
+from . import _native
+
 
 class FileFormat(NamedTuple):
     name: str          # the name save() and batch.convert() take
@@ -11,9 +13,9 @@ class FileFormat(NamedTuple):
 
 
 FORMATS = (
-    FileFormat("cals1", 50, "CALS raster Type 1", (".cal", ".cals", ".ct1")),
-    FileFormat("cals2", 130, "CALS raster Type 2 (tiled)", (".ct2",)),
-    FileFormat("g4tiled", 129, "binary-header G4 raster", (".g4t",)),
+    FileFormat("cals1", _native.CALS_TYPE1, "CALS raster Type 1", (".cal", ".cals", ".ct1")),
+    FileFormat("cals2", _native.CALS_TYPE2, "CALS raster Type 2 (tiled)", (".ct2",)),
+    FileFormat("g4tiled", _native.BINARY_G4, "binary-header G4 raster", (".g4t",)),
 )
 
 BY_NAME = {f.name: f for f in FORMATS}

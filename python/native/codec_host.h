@@ -1,12 +1,9 @@
-// The CALS codec module as the Python package reaches it: found once by the host's search, its entry points called by name.
+// The CALS codec as the Python package reaches it: the host's shared codec client, and its failures as exceptions.
 #pragma once
 
-#include <memory>
 #include <stdexcept>
-#include <string>
 
-#include "host/module.h"
-#include "host/records.h"
+#include "host/codec_client.h"
 #include "host/status.h"
 
 namespace calscodec_py {
@@ -28,28 +25,9 @@ class CodecMissing : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One codec instance for the whole process, shared by all threads: the codec
-// keeps no state between requests, so concurrent calls need no lock.
-class CodecHost {
- public:
-  // Locates the "Cals" module on first use; throws CodecMissing.
-  static const CodecHost& Get();
-
-  const std::string& Path() const { return path_; }
-  // Each returns the codec's status unchanged.
-  K::Status Info(K::Stream& stream, K::KernelCodecsRedirects& redirects, K::FILEINFO& info) const;
-  K::Status Load(const std::string& name, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
-                 K::FILEINFO& info) const;
-  K::Status Save(const std::string& name, K::KernelCodecsRedirects& redirects, K::BitmapHandle& bitmap,
-                 K::Status format) const;
-
- private:
-  CodecHost(std::shared_ptr<K::Runtime::Instance> instance, std::string path);
-  K::Status Call(const char* method, K::Object& dispatch) const;
-
-  std::shared_ptr<K::Runtime::Instance> instance_;
-  std::string path_;
-};
+// The process-wide client of the "Cals" module, located on first use and
+// shared by all threads; throws CodecMissing (a later call searches again).
+const K::Codecs::CodecClient& Codec();
 
 // Throws StatusFailure unless the status is a success.
 void Check(K::Status status);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cals/cals_header_keys.h"
+#include "host/formats.h"
 #include "python/native/codec_host.h"
 #include "python/native/requests.h"
 
@@ -170,9 +171,13 @@ PYBIND11_MODULE(_native, m) {
   m.def("load", &LoadFile, py::arg("path"), py::arg("data"));
   m.def("save", &SaveRows, py::arg("path"), py::arg("rows"), py::arg("width"), py::arg("dpi"),
         py::arg("view_perspective"), py::arg("format"), py::arg("records"));
-  m.def("module_path", [] { return CodecHost::Get().Path(); });
+  m.def("module_path", [] { return Codec().Path(); });
   m.def("status_message", [](std::int32_t status) { return std::string(K::StatusMessage(status)); });
   m.attr("header_keys") = HeaderKeys();
+  // The host format ids, for the package's table of formats.
+  m.attr("CALS_TYPE1") = K::formats::kCalsType1;
+  m.attr("CALS_TYPE2") = K::formats::kCalsType2;
+  m.attr("BINARY_G4") = K::formats::kBinaryG4;
   m.def(
       "record_refusal",
       [](const std::string& key, const std::string& value) -> py::object {

@@ -40,7 +40,7 @@ Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirec
   if (stream == nullptr) throw StatusFailure(K::status::kOpenForLoadFailed);
   const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
   Report report;
-  Check(CodecHost::Get().Info(*stream, redirects, report.info));
+  Check(Codec().Info(*stream, redirects, report.info));
   if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)
     report.hasRecords = K::Codecs::ReadCalsHeaderRecords(redirects, stream, report.records) == K::status::kSuccess;
   return report;
@@ -68,7 +68,7 @@ LoadedImage Load(FileRef file) {
   // A load fills in little of its FILEINFO: the identify report comes first.
   loaded.report = IdentifyByName(name, redirects);
   K::FILEINFO loadInfo;
-  Check(CodecHost::Get().Load(name, redirects, loaded.bitmap, loadInfo));
+  Check(Codec().Load(name, redirects, loaded.bitmap, loadInfo));
   return loaded;
 }
 
@@ -77,12 +77,12 @@ std::vector<std::uint8_t> Save(const FileRef& target, K::BitmapHandle& bitmap, s
   if (target.inMemory) {
     K::Codecs::MemoryFiles files;
     auto redirects = K::Codecs::WithCalsRecords(files.Redirects(), records);
-    Check(CodecHost::Get().Save(kMemoryName, redirects, bitmap, format));
+    Check(Codec().Save(kMemoryName, redirects, bitmap, format));
     return files.Get(kMemoryName);
   }
   CheckedFiles files;
   auto redirects = K::Codecs::WithCalsRecords(files.table, records);
-  Check(CodecHost::Get().Save(target.path, redirects, bitmap, format));
+  Check(Codec().Save(target.path, redirects, bitmap, format));
   if (files.writeFailed) throw StatusFailure(K::status::kWriteFailed);
   return {};
 }

@@ -4,11 +4,11 @@
 #include <numeric>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "tests/binary_g4/binary_g4_bytes.h"
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -23,7 +23,7 @@ FILEINFO Identify(const Bytes& bytes, Status& result) {
   auto io = KernelCodecsRedirects::ForStreams();
   MemoryStream stream(bytes);
   FILEINFO info;
-  INFODISPATCH d = cals_test::InfoRequest(stream, io, info);
+  INFODISPATCH d = InfoRequest(stream, io, info);
   result = Codec().fltInfo(&d);
   return info;
 }
@@ -59,7 +59,7 @@ class BinaryG4Load : public ::testing::Test {
     io.Files().Put("in.g4", file);
     control = FaxDoubleControl{};
     control.result = coderResult;
-    LOADDISPATCH d = cals_test::LoadRequest("in.g4", io.Table(), bitmap, &fileInfo, &control);
+    LOADDISPATCH d = LoadRequest("in.g4", io.Table(), bitmap, &fileInfo, &control);
     return codec.fltLoad(&d);
   }
   bool CoderCalled() const { return control.calls == std::vector<std::string>{"K_LoadTiledFax"}; }
@@ -230,7 +230,7 @@ TEST_F(BinaryG4Load, CoderResultPassesUnchanged) {
 TEST_F(BinaryG4Load, CoderErrorReachesTheHostWithTheStreamClosed) {
   io.Files().Put("in.g4", FileOf(StoredHeader{}, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}}));
   control.throwMessage = "coder failed";
-  LOADDISPATCH d = cals_test::LoadRequest("in.g4", io.Table(), bitmap, &fileInfo, &control);
+  LOADDISPATCH d = LoadRequest("in.g4", io.Table(), bitmap, &fileInfo, &control);
   EXPECT_THROW(codec.fltLoad(&d), std::runtime_error);
   EXPECT_EQ(io.StillOpen(), 0u);
 }
@@ -240,7 +240,7 @@ TEST(BinaryG4LoadWithoutCoder, IsFaxCoderMissing) {
   cals_test::CountingRedirects io;
   io.Files().Put("in.g4", FileOf(StoredHeader{}, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}}));
   BitmapHandle bitmap;
-  LOADDISPATCH d = cals_test::LoadRequest("in.g4", io.Table(), bitmap);
+  LOADDISPATCH d = LoadRequest("in.g4", io.Table(), bitmap);
   EXPECT_EQ(Codec().fltLoad(&d), -357);
 }
 

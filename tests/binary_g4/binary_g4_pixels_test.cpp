@@ -8,9 +8,9 @@
 #include "codec/codec.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/g4/testing/pbm.h"
+#include "host/codec_requests.h"
 #include "tests/binary_g4/binary_g4_bytes.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -65,11 +65,11 @@ bool Black(const BitmapHandle& b, std::int32_t x, std::int32_t y) { return (b.Ro
 class BinaryG4Pixels : public ::testing::Test {
  protected:
   Status Save(BitmapHandle& bitmap, const char* name = "page.g4") {
-    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, 129);
+    SAVEDISPATCH d = SaveRequest(name, io.Table(), bitmap, 129);
     return codec.fltSave(&d);
   }
   Status Load(BitmapHandle& bitmap, const char* name = "page.g4") {
-    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo);
+    LOADDISPATCH d = LoadRequest(name, io.Table(), bitmap, &fileInfo);
     return codec.fltLoad(&d);
   }
   // Saves and loads back; the loaded width is the saved one widened to

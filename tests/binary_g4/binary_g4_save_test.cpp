@@ -4,11 +4,11 @@
 #include <numeric>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "tests/binary_g4/binary_g4_bytes.h"
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -30,12 +30,12 @@ class BinaryG4Save : public ::testing::Test {
     bitmap.Height = height;
   }
   Status Save() {
-    SAVEDISPATCH d = cals_test::SaveRequest("out.g4", io.Table(), bitmap, 129, &control);
+    SAVEDISPATCH d = SaveRequest("out.g4", io.Table(), bitmap, 129, &control);
     d.uFlags = 0x55;
     return codec.fltSave(&d);
   }
   Status Load() {
-    LOADDISPATCH d = cals_test::LoadRequest("out.g4", io.Table(), bitmap, nullptr, &control);
+    LOADDISPATCH d = LoadRequest("out.g4", io.Table(), bitmap, nullptr, &control);
     return codec.fltLoad(&d);
   }
   Bytes File() { return io.Files().Get("out.g4"); }
@@ -199,7 +199,7 @@ TEST(BinaryG4SaveWithoutCoder, IsFaxCoderMissing) {
   BitmapHandle bitmap;
   bitmap.Width = 600;
   bitmap.Height = 600;
-  SAVEDISPATCH d = cals_test::SaveRequest("out.g4", io.Table(), bitmap, 129);
+  SAVEDISPATCH d = SaveRequest("out.g4", io.Table(), bitmap, 129);
   EXPECT_EQ(Codec().fltSave(&d), -357);
   EXPECT_EQ(io.Files().Get("out.g4").size(), 128u + 4 * 4 + 4 * 4) << "header and the reserved tables";
 }

@@ -8,11 +8,11 @@
 #include "cals/cals_header_records.h"
 #include "cals/cals_record_redirects.h"
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "host/stream.h"
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/cals_headers.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -135,7 +135,7 @@ class RecordSaves : public ::testing::Test {
   }
   // Saves through `io`, a table over `store`.
   std::vector<std::uint8_t> Save(KernelCodecsRedirects io, std::int32_t format) {
-    SAVEDISPATCH d = cals_test::SaveRequest("out", io, bitmap, format, &control);
+    SAVEDISPATCH d = SaveRequest("out", io, bitmap, format, &control);
     EXPECT_EQ(codec.fltSave(&d), 1);
     return store.Get("out");
   }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace cals_test {
 
@@ -50,13 +50,13 @@ class TiledFixture : public ::testing::Test {
   }
 
   Orbimatix::Kernel::Status Save(const char* name, std::int32_t format = 130) {
-    Orbimatix::Kernel::SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, format, &control);
+    Orbimatix::Kernel::SAVEDISPATCH d = SaveRequest(name, io.Table(), bitmap, format, &control);
     d.uFlags = 0x21;
     return codec.fltSave(&d);
   }
 
   Orbimatix::Kernel::Status Load(const char* name) {
-    Orbimatix::Kernel::LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
+    Orbimatix::Kernel::LOADDISPATCH d = LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
     return codec.fltLoad(&d);
   }
 
@@ -70,7 +70,7 @@ class TiledFixture : public ::testing::Test {
   Orbimatix::Kernel::Status Identify(const Bytes& bytes, Orbimatix::Kernel::FILEINFO& info) {
     auto redirects = Orbimatix::Kernel::Codecs::KernelCodecsRedirects::ForStreams();
     Orbimatix::Kernel::MemoryStream stream(bytes);
-    Orbimatix::Kernel::INFODISPATCH d = cals_test::InfoRequest(stream, redirects, info);
+    Orbimatix::Kernel::INFODISPATCH d = InfoRequest(stream, redirects, info);
     return codec.fltInfo(&d);
   }
 

@@ -5,8 +5,8 @@
 
 #include "cals_tiled/oda_layout.h"
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "tests/support/fax_fixtures.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -18,12 +18,12 @@ class TiledRoundTrip : public ::testing::Test {
  protected:
   Status Save(BitmapHandle& bitmap, const char* name) {
     KernelCodecsRedirects io = files.Redirects();
-    SAVEDISPATCH d = cals_test::SaveRequest(name, io, bitmap, 130);
+    SAVEDISPATCH d = SaveRequest(name, io, bitmap, 130);
     return codec.fltSave(&d);
   }
   Status Load(BitmapHandle& bitmap, const char* name, FILEINFO& info) {
     KernelCodecsRedirects io = files.Redirects();
-    LOADDISPATCH d = cals_test::LoadRequest(name, io, bitmap, &info);
+    LOADDISPATCH d = LoadRequest(name, io, bitmap, &info);
     return codec.fltLoad(&d);
   }
   // Saves, loads back, and compares pixels, orientation and resolution.

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "host/orientation.h"
 #include "tests/support/cals_headers.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -24,7 +24,7 @@ Identified Identify(std::vector<std::uint8_t> bytes) {
   stream.Seek(999, kSeekBegin);  // identify seeks to 0 itself
   FILEINFO info;
   info.Order = 77;
-  INFODISPATCH d = cals_test::InfoRequest(stream, io, info);
+  INFODISPATCH d = InfoRequest(stream, io, info);
   Codec codec;
   const Status s = codec.fltInfo(&d);
   return {s, info, stream.ReadCalls()};

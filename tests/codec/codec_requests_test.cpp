@@ -1,10 +1,11 @@
 // The front end's refusals, the open modes, and closing exactly once.
+#include "host/codec_requests.h"
+
 #include <gtest/gtest.h>
 
 #include "codec/codec.h"
 #include "tests/support/cals_headers.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -14,11 +15,11 @@ using cals_test::CountingRedirects;
 class CodecRequests : public ::testing::Test {
  protected:
   Status Load(const char* name) {
-    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo);
+    LOADDISPATCH d = LoadRequest(name, io.Table(), bitmap, &fileInfo);
     return codec.fltLoad(&d);
   }
   Status Save(const char* name, int bits, int format) {
-    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, format);
+    SAVEDISPATCH d = SaveRequest(name, io.Table(), bitmap, format);
     d.nBits = bits;
     return codec.fltSave(&d);
   }

@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "codec/codec.h"
+#include "host/codec_requests.h"
 #include "tests/doubles/fax_double_control.h"
 #include "tests/doubles/module_dir.h"
 #include "tests/support/cals_headers.h"
 #include "tests/support/counting_redirects.h"
-#include "tests/support/requests.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -25,12 +25,12 @@ class CodecType1 : public ::testing::Test {
     bitmap.ViewPerspective = 3;
   }
   Status Save(const char* name) {
-    SAVEDISPATCH d = cals_test::SaveRequest(name, io.Table(), bitmap, 50, &control);
+    SAVEDISPATCH d = SaveRequest(name, io.Table(), bitmap, 50, &control);
     d.uFlags = 0x55;
     return codec.fltSave(&d);
   }
   Status Load(const char* name) {
-    LOADDISPATCH d = cals_test::LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
+    LOADDISPATCH d = LoadRequest(name, io.Table(), bitmap, &fileInfo, &control);
     return codec.fltLoad(&d);
   }
 

@@ -1,4 +1,4 @@
-# Shared fixtures of the GDAL driver tests: the plugin loaded from the build, the cals program as the pixel oracle, and files made from the samples.
+# GDAL driver test fixtures: the plugin loaded from the build, cals as pixel oracle, files made from the samples.
 import os
 import pathlib
 import subprocess
@@ -27,7 +27,8 @@ SAMPLE_FILES = [
 def pytest_configure(config):
     # The plugin must be the one under test, loaded from GDAL_DRIVER_PATH.
     if gdal.GetDriverByName(DRIVER) is None:
-        raise pytest.UsageError(f"GDAL did not load {DRIVER} from GDAL_DRIVER_PATH={os.environ.get('GDAL_DRIVER_PATH')}")
+        raise pytest.UsageError(
+            f"GDAL did not load {DRIVER} from GDAL_DRIVER_PATH={os.environ.get('GDAL_DRIVER_PATH')}")
 
 
 def run(*args, env=None, check=True):

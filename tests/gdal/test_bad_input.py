@@ -1,4 +1,4 @@
-# Damaged and foreign files: each gives a GDAL error and no dataset (or no pixels), never a crash, in-process and in gdal_translate.
+# Damaged and foreign files: each a GDAL error and no dataset (or no pixels), never a crash, also in gdal_translate.
 import os
 import pathlib
 import random

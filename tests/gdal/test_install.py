@@ -1,4 +1,4 @@
-# The installed tree: `cmake --install` puts the plugin into <libdir>/gdalplugins, where it finds the kernel library and the codec modules on its own.
+# The installed tree: the plugin in <libdir>/gdalplugins finds the kernel library and codec modules on its own.
 import json
 import os
 import pathlib

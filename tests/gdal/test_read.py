@@ -1,4 +1,4 @@
-# Reading through the driver: gdalinfo's report, pixels against cals and GDAL's own CALS driver, virtual files, rasterio.
+# Reading through the driver: gdalinfo's report, pixels against cals and GDAL's CALS driver, virtual files, rasterio.
 import functools
 import http.server
 import json

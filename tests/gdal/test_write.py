@@ -1,4 +1,4 @@
-# CreateCopy through the driver: round trips to each format, what the source may be, options, and failures that leave nothing.
+# CreateCopy through the driver: round trips to each format, the sources, options, and failures that leave nothing.
 import json
 import zipfile
 
@@ -127,7 +127,8 @@ def test_binary_g4_is_widened_to_whole_bytes_with_white(tmp_path):
     messages = []
     gdal.PushErrorHandler(lambda level, number, text: messages.append(text))
     try:
-        copy = driver().CreateCopy(str(tmp_path / "wide.g4t"), mem_band(np.where(expected, 0, 1).astype(np.uint8), nbits=1))
+        source = mem_band(np.where(expected, 0, 1).astype(np.uint8), nbits=1)
+        copy = driver().CreateCopy(str(tmp_path / "wide.g4t"), source)
     finally:
         gdal.PopErrorHandler()
     assert any("widened from 1001 to 1008" in m for m in messages)

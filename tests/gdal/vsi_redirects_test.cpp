@@ -1,4 +1,4 @@
-// The redirect table over GDAL's virtual files: open numbers to VSI modes, seeks, reads past the end, and closes that report failed writes.
+// The redirect table over GDAL's virtual files: open modes, seeks, reads past the end, closes that report failures.
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 

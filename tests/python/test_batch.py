@@ -1,4 +1,4 @@
-"""calscodec.batch.convert: local processes, a Dask LocalCluster of four worker processes, and a worker killed mid-run."""
+"""calscodec.batch.convert: local processes, a Dask LocalCluster of four worker processes, a worker killed mid-run."""
 
 import contextlib
 import json

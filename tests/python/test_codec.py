@@ -49,7 +49,8 @@ def test_round_trip(tmp_path, page, fmt, host_id, compression, kind, height, wid
     back = calscodec.load(sink.source(target))
     stored_width = -(-width // 8) * 8 if fmt == "g4tiled" else width
     assert (info["format"], info["format_name"], info["compression"]) == (host_id, fmt, compression)
-    assert (info["width"], info["height"], info["dpi"], info["view_perspective"]) == (stored_width, height, (300, 300), 1)
+    assert ((info["width"], info["height"], info["dpi"], info["view_perspective"])
+            == (stored_width, height, (300, 300), 1))
     assert back.dtype == np.bool_ and back.shape == (height, stored_width)
     assert np.array_equal(back[:, :width], pixels)
     assert not back[:, width:].any()

@@ -1,4 +1,4 @@
-"""The installed package: `cmake --install` puts calscodec below the prefix, where it loads the installed kernel and modules."""
+"""The installed package: calscodec installed below the prefix loads the installed kernel and modules."""
 
 import os
 import subprocess

@@ -75,6 +75,20 @@ std::string CalsHeaderOnly(const std::string& rorient, const std::string& rpelcn
   return std::string(header.begin(), header.end());
 }
 
+// The largest resident set of a cals run, as GNU time measures its child:
+// started from that small program, not forked from this test process,
+// whose own memory would count until the exec.
+struct PeakRun {
+  int exitCode;
+  long kilobytes;
+};
+PeakRun RunMeasured(const std::vector<std::string>& args, const std::string& scratch) {
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", scratch};
+  timed.insert(timed.end(), args.begin(), args.end());
+  const ProcessResult r = RunProgram(timed);
+  return {r.exitCode, std::atol(Slurp(scratch).c_str())};
+}
+
 class MemoryBounds : public ::testing::Test {
  protected:
   ToolTree tree;
@@ -146,9 +160,10 @@ TEST_F(MemoryBounds, ReadersStopWhereTheImageEnds) {
   }
   for (const char* name : {"bomb.pbm.gz", "tail.pbm", "tail.png", "tail.cal", "tail.ct2", "tail.g4t"}) {
     SCOPED_TRACE(name);
-    const ProcessResult r = RunProgram({tree.Program(), "convert", work + "/" + name, work + "/back.pbm"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_LT(r.peakKilobytes, 160 * 1024);
+    const PeakRun r = RunMeasured({tree.Program(), "convert", work + "/" + name, work + "/back.pbm"}, work + "/peak");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_GT(r.kilobytes, 0);
+    EXPECT_LT(r.kilobytes, 160 * 1024);
     EXPECT_EQ(FirstDifference(ReadPbm(work + "/back.pbm"), page), -1);
   }
 }

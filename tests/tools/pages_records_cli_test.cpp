@@ -186,6 +186,20 @@ TEST_F(PagesCli, HeaderRecordsAreSetCarriedAndMappedToTiff) {
   EXPECT_EQ(tiff[0].pageName, "FIG 3");
   EXPECT_EQ(tiff[0].description, "srcdocid: DOC-0042\ndstdocid: NONE\ntxtfilid: NONE\nfigid: FIG 3\nsrcgph: NONE\n"
                                  "doccls: CONF\nnotes: " + notes);
+  // A record that cannot be written as found (here a Latin-1 byte) is left
+  // out with a note; the others still go over.
+  std::string latin = Slurp(work + "/c.cal");
+  const std::string record = "notes: caf\xE9 menu";
+  latin.replace(1280, record.size(), record);
+  std::ofstream(work + "/latin.cal", std::ios::binary) << latin;
+  const ProcessResult left = Cals({"convert", work + "/latin.cal", work + "/latin2.cal"});
+  ASSERT_EQ(left.exitCode, 0) << left.err;
+  EXPECT_NE(left.err.find("note: header record left out: notes: the value holds a byte that is not printable 7-bit ASCII"),
+            std::string::npos)
+      << left.err;
+  EXPECT_EQ(HeaderRecord(work + "/latin2.cal", 11), "notes: NONE");
+  EXPECT_EQ(HeaderRecord(work + "/latin2.cal", 1), "srcdocid: DOC-0042");
+
   ASSERT_EQ(Cals({"convert", work + "/single.pbm", work + "/plain.tif"}).exitCode, 0);
   const auto plain = ReadTiffPages(work + "/plain.tif");
   ASSERT_EQ(plain.size(), 1u);

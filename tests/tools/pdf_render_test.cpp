@@ -173,6 +173,7 @@ TEST_F(PdfRender, RecordsGoIntoTheMetadataAndPdfAAddsItsParts) {
           "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">DWG 12/7</rdf:li>",
           "<rdf:li xml:lang=\"x-default\">rev &lt;B&gt; &amp; C</rdf:li>", "/ID ["})
       EXPECT_NE(bytes.find(part), std::string::npos) << part;
+    EXPECT_EQ(Cals({"convert", "--pdfa", source, work + "/a.png"}).exitCode, 2) << "--pdfa is for PDF output";
     for (const std::string part : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
                                    "/OutputIntents", "/GTS_PDFA1", "%PDF-1.7"})
       EXPECT_EQ(bytes.find(part) != std::string::npos, pdfa) << part;

@@ -107,7 +107,7 @@ TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
     const std::string path = (std::filesystem::temp_directory_path() / "png-writer-test.png").string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
-    cals_tool::WritePng(fd, page, path);
+    cals_tool::WritePng(fd, page, path, 0);
     ::close(fd);
     cals_tool::DecodedImage back = cals_tool::DecodePng(path, std::nullopt);
     std::filesystem::remove(path);

@@ -19,7 +19,6 @@ struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit normally
   std::string out;
   std::string err;
-  long peakKilobytes = 0;  // the program's largest resident set
 };
 
 struct RunLimits {
@@ -104,11 +103,9 @@ class StartedProgram {
     int status = 0;
     bool exited = false;
     for (int waited = 0; pid_ > 0 && waited <= seconds * 500; ++waited) {
-      rusage usage{};
-      const pid_t got = ::wait4(pid_, &status, WNOHANG, &usage);
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
       if (got == pid_) {
         exited = true;
-        r.peakKilobytes = usage.ru_maxrss;
         break;
       }
       if (got < 0) break;

@@ -36,7 +36,7 @@ tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t n) {
   if (f->view) return 0;
   const std::size_t end = static_cast<std::size_t>(f->pos) + static_cast<std::size_t>(n);
   if (end > f->bytes.size()) f->bytes.resize(end);
-  std::memcpy(f->bytes.data() + f->pos, buf, static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(f->bytes.data() + f->pos, buf, static_cast<std::size_t>(n));  // an empty strip has no buffer
   f->pos = end;
   return n;
 }

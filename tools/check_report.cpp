@@ -1,0 +1,218 @@
+// The checks of `cals check`: identify and header records, a full decode with line progress, G4 data past the image.
+#include "tools/check_report.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "cals/cals_header_keys.h"
+#include "cals/cals_header_records.h"
+#include "host/orientation.h"
+#include "host/status.h"
+#include "host/stream.h"
+#include "tools/codec_identify.h"
+#include "tools/file_bytes.h"
+#include "tools/file_kind.h"
+#include "tools/info_report.h"
+#include "tools/tool_error.h"
+
+namespace cals_tool {
+namespace {
+
+namespace K = Orbimatix::Kernel;
+using Verdict = CheckResult::Verdict;
+
+// The densities a CALS header states (the writer's six steps).
+constexpr std::array<int, 6> kCalsDensities = {200, 240, 300, 400, 600, 1200};
+
+void Warn(CheckResult& r, std::string reason) {
+  if (r.verdict == Verdict::Ok) r.verdict = Verdict::Warnings;
+  r.reasons.push_back(std::move(reason));
+}
+void Damage(CheckResult& r, std::string reason) {
+  r.verdict = Verdict::Damaged;
+  r.reasons.push_back(std::move(reason));
+}
+
+// The numbers of a record value such as "000,270" or "0300".
+std::vector<long> Numbers(const std::string& value) {
+  std::vector<long> out;
+  std::string digits;
+  for (char c : value + ",") {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (!digits.empty()) {
+      out.push_back(std::stol(digits.substr(0, 9)));
+      digits.clear();
+    }
+  }
+  return out;
+}
+
+void CheckRecords(const std::string& path, K::KernelCodecsRedirects& redirects, CheckResult& r) {
+  auto stream = K::FileStream::Open(path, K::file_mode::kOpen, K::file_access::kRead, K::file_share::kRead);
+  if (!stream) throw SystemError("cannot open");
+  K::Codecs::CalsHeaderRecords records;
+  if (K::Codecs::ReadCalsHeaderRecords(redirects, stream.get(), records) != K::status::kSuccess) return;
+  using K::Codecs::CalsHeaderKeys;
+  // Alternate spellings the reader takes for a standard key.
+  const std::pair<std::string_view, std::string_view> alternates[] = {
+      {K::Codecs::kAltRdensity, CalsHeaderKeys[K::Codecs::kKeyRdensty]},
+      {K::Codecs::kAltDtype, CalsHeaderKeys[K::Codecs::kKeyRtype]}};
+  auto has = [&](std::string_view key) {
+    return std::any_of(records.begin(), records.end(), [&](const auto& rec) { return rec.key == key; });
+  };
+  for (const auto& [alternate, standard] : alternates)
+    if (has(alternate)) Warn(r, "record key " + std::string(alternate) + ", which the reader only tolerates for " + std::string(standard));
+  for (std::string_view skipped : K::Codecs::kSkippedKeys)
+    if (has(skipped)) Warn(r, "record key " + std::string(skipped) + ", which is no CALS key (skipped)");
+  for (std::string_view key : CalsHeaderKeys) {
+    const bool alternatePresent = std::any_of(std::begin(alternates), std::end(alternates),
+                                              [&](const auto& a) { return a.second == key && has(a.first); });
+    if (!has(key) && !alternatePresent) Warn(r, "missing record: " + std::string(key));
+  }
+  if (const auto density = K::Codecs::FindCalsRecord(records, CalsHeaderKeys[K::Codecs::kKeyRdensty])) {
+    const std::vector<long> n = Numbers(*density);
+    if (n.size() != 1 || std::find(kCalsDensities.begin(), kCalsDensities.end(), n[0]) == kCalsDensities.end())
+      Warn(r, "rdensty " + *density + " is none of 200, 240, 300, 400, 600, 1200");
+  }
+  if (const auto rorient = K::Codecs::FindCalsRecord(records, CalsHeaderKeys[K::Codecs::kKeyRorient])) {
+    const std::vector<long> n = Numbers(*rorient);
+    const bool known = n.size() == 2 && std::any_of(K::kRorientAngles.begin(), K::kRorientAngles.end(), [&](auto a) {
+                         return a.pelPath == n[0] && a.lineProgression == n[1];
+                       });
+    if (!known) Warn(r, "rorient " + *rorient + " is none of the eight orientation pairs");
+  }
+}
+
+// True when `data`, less trailing zero bytes, ends with EOFB (two EOL
+// codes, 000000000001 000000000001) and at most 7 zero bits of padding.
+bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end) {
+  while (end > 0 && data[end - 1] == 0) --end;
+  if (end < 3) return false;
+  std::uint32_t last = 0;
+  for (std::size_t i = end >= 4 ? end - 4 : 0; i < end; ++i) last = last << 8 | data[i];
+  int padding = 0;
+  while ((last >> padding & 1) == 0) ++padding;  // the last byte is not 0
+  return padding < 8 && (last >> padding & 0xFFFFFF) == 0x001001;
+}
+
+// A CALS Type 1 file's G4 data past the end of the image (other than EOFB
+// and zero padding). The common case, data that ends with EOFB, costs one
+// look at the last bytes; otherwise the shortest prefix that still decodes
+// every line is found by halving, each try a decode by the fax coder.
+void CheckPastTheImage(const CodecModule& codec, const std::string& path, const K::BitmapHandle& page,
+                       CheckResult& r) {
+  const std::vector<std::uint8_t> data = ReadFileFrom(path, K::Codecs::kCalsHeaderSize);
+  if (EndsWithEofb(data, data.size())) return;
+  auto decodes = [&](std::size_t size) {
+    try {
+      codec.DecodeG4(std::vector<std::uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size)),
+                     page.Width, page.Height);
+      return true;
+    } catch (const ToolError&) {
+      return false;
+    }
+  };
+  std::size_t fails = 0, works = data.size();
+  while (works - fails > 1) {
+    const std::size_t mid = fails + (works - fails) / 2;
+    (decodes(mid) ? works : fails) = mid;
+  }
+  std::size_t end = data.size();
+  while (end > works && data[end - 1] == 0) --end;
+  if (end > works && !(end - works <= 4 && EndsWithEofb(data, end)))
+    Warn(r, "data after the end of the image (" + std::to_string(data.size() - works) + " bytes after the last line, from offset " +
+                std::to_string(K::Codecs::kCalsHeaderSize + works) + ")");
+}
+
+void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentified& found, CheckResult& r) {
+  K::BitmapHandle page;
+  K::FILEINFO info = found.info;
+  std::int32_t linesKept = 0;
+  K::FILEREADCALLBACK progress = [&linesKept](K::Object*, std::int32_t done, std::int32_t) { linesKept = done; };
+  const std::int32_t status = codec.Load(path, found.redirects, page, info, &progress);
+  const bool type1 = found.info.Format == RowOf(FileKind::Cals1).hostFormat;
+  if (!K::Succeeded(status)) {
+    const std::string why = std::string(K::StatusMessage(status)) + " (status " + std::to_string(status) + ")";
+    if (!page.HasPixels()) return Damage(r, "cannot be decoded: " + why);
+    if (!type1) return Damage(r, "G4 data of a tile invalid: " + why);
+    return Damage(r, "G4 data invalid at line " + std::to_string(linesKept) + " of " + std::to_string(page.Height) +
+                         ": " + why);
+  }
+  if (type1) CheckPastTheImage(codec, path, page, r);
+}
+
+}  // namespace
+
+CheckResult CheckFile(const CodecModule& codec, const std::string& path) {
+  CheckResult r;
+  r.file = path;
+  try {
+    CodecIdentified found = IdentifyThroughCodec(codec, path);
+    if (found.status != K::status::kSuccess) {
+      Damage(r, found.status == K::status::kNotThisFormat ? "not a CALS or G4 raster file"
+                                                          : K::StatusMessage(found.status));
+      return r;
+    }
+    if (!found.note.empty()) Warn(r, found.note.starts_with("note: ") ? found.note.substr(6) : found.note);
+    const bool textHeader = found.info.Format != RowOf(FileKind::G4Tiled).hostFormat;
+    if (textHeader) CheckRecords(path, found.redirects, r);
+    if (found.info.Width < 1 || found.info.Height < 1) {
+      Damage(r, "the header states no valid size (" + std::to_string(found.info.Width) + " x " +
+                    std::to_string(found.info.Height) + ")");
+      return r;
+    }
+    CheckDecode(codec, path, found, r);
+  } catch (const std::exception& e) {
+    Damage(r, e.what());
+  }
+  return r;
+}
+
+std::vector<std::string> CheckOperands(const std::vector<std::string>& operands, bool recursive) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  for (const std::string& operand : operands) {
+    std::error_code error;
+    if (!recursive || !fs::is_directory(operand, error)) {
+      files.push_back(operand);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (fs::recursive_directory_iterator it(operand, error), end; !error && it != end; it.increment(error))
+      if (it->is_regular_file(error)) found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
+const char* VerdictName(CheckResult::Verdict v) {
+  switch (v) {
+    case Verdict::Ok: return "ok";
+    case Verdict::Warnings: return "warnings";
+    case Verdict::Damaged: return "damaged";
+  }
+  return "damaged";
+}
+
+std::string CheckText(const CheckResult& r) {
+  std::string line = r.file + ": " + VerdictName(r.verdict);
+  for (std::size_t i = 0; i < r.reasons.size(); ++i) line += (i == 0 ? ": " : "; ") + r.reasons[i];
+  return line + "\n";
+}
+
+std::string CheckJson(const std::vector<CheckResult>& results) {
+  std::string out = "[";
+  for (std::size_t n = 0; n < results.size(); ++n) {
+    const CheckResult& r = results[n];
+    out += n == 0 ? "\n  {" : ",\n  {";
+    out += "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) + "\", \"reasons\": [";
+    for (std::size_t i = 0; i < r.reasons.size(); ++i) out += (i == 0 ? "" : ", ") + JsonString(r.reasons[i]);
+    out += "]}";
+  }
+  return out + (results.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace cals_tool

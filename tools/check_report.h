@@ -1,0 +1,38 @@
+// `cals check`: each file decoded whole and judged ok, warnings or damaged, with the reasons, as text or JSON.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/codec_module.h"
+
+namespace cals_tool {
+
+struct CheckResult {
+  enum class Verdict { Ok, Warnings, Damaged };
+  std::string file;
+  Verdict verdict = Verdict::Ok;
+  std::vector<std::string> reasons;
+};
+
+// Identifies `path` through the codec (with the repaired header view where
+// the reader needed one), looks at the text header's records, decodes every
+// line, and for CALS Type 1 looks past the end of the image. Warnings:
+// header records out of the standard's form (keys the reader only tolerates,
+// carriage returns or capitals, densities outside the six, orientation pairs
+// outside the eight, missing records), data after the end of the image.
+// Damaged: no file of these formats, a size that is no size, G4 data that
+// ends early or is invalid (with the line, or for tiled files the status).
+CheckResult CheckFile(const CodecModule& codec, const std::string& path);
+
+// The files to check: operands as given, and with `recursive` the regular
+// files below each folder operand, in name order.
+std::vector<std::string> CheckOperands(const std::vector<std::string>& operands, bool recursive);
+
+const char* VerdictName(CheckResult::Verdict verdict);
+// "FILE: ok" or "FILE: warnings: reason; reason" (one line).
+std::string CheckText(const CheckResult& result);
+// A JSON array of {"file", "verdict", "reasons"} (strings as JsonString).
+std::string CheckJson(const std::vector<CheckResult>& results);
+
+}  // namespace cals_tool
