@@ -144,12 +144,23 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
     while (std::optional<PlannedItem> planned = queue.Pop()) run(*planned);
   };
 
-  // One thread finds the items while the others convert them.
+  // One thread finds the items while the others convert them. Should the
+  // finding itself fail (out of memory), what was found still runs and the
+  // failure counts once.
+  std::string feedFailure;
+  auto findAll = [&] {
+    try {
+      feed(queue);
+    } catch (const std::exception& e) {
+      feedFailure = std::string("cals: cannot find more inputs: ") + e.what();
+      queue.Close();
+    }
+  };
   std::thread feeder;
   try {
-    feeder = std::thread([&] { feed(queue); });
+    feeder = std::thread(findAll);
   } catch (const std::system_error&) {
-    feed(queue);  // no thread for it: find them all first
+    findAll();  // no thread for it: find them all first
   }
   std::vector<std::thread> threads;
   for (unsigned t = 1; t < std::max(1u, s.jobs); ++t) {
@@ -162,6 +173,7 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
   worker();
   for (auto& t : threads) t.join();
   if (feeder.joinable()) feeder.join();
+  if (!feedFailure.empty()) reporter.Done(&feedFailure, {});
   reporter.Finish();
   const std::size_t failed = reporter.Failed(), skipped = reporter.Skipped(), total = reporter.Done() - skipped;
   const std::size_t salvaged = salvagedCount.load();
