@@ -1,7 +1,9 @@
-// VsiRedirects: the platform's open numbers as VSIFOpenL modes, and a Close that records failed writes.
+// VsiRedirects: the platform's open numbers as VSIFOpenL modes, and a close that asks the stream whether it failed.
 #include "gdal/vsi_redirects.h"
 
 #include <cpl_vsi.h>
+
+#include <string>
 
 #include "gdal/vsi_stream.h"
 
@@ -30,33 +32,27 @@ const char* VsiMode(const char* name, std::int32_t mode, std::int32_t access) {
   }
 }
 
-}  // namespace
-
-VsiRedirects::VsiRedirects()
-    : state_(std::make_shared<State>()), table_(K::Codecs::KernelCodecsRedirects::ForStreams()) {
-  table_.Open = [](const char* name, std::int32_t mode, std::int32_t access, std::int32_t) -> K::Stream* {
+// The file layer's open; a close asks the stream's own Close (the one place a
+// /vsimem/ or /vsizip/ file may report a failed write).
+K::Codecs::KernelCodecsRedirects VsiTable() {
+  K::Codecs::KernelCodecsRedirects table = K::Codecs::KernelCodecsRedirects::ForStreams();
+  table.Open = [](const char* name, std::int32_t mode, std::int32_t access, std::int32_t) -> K::Stream* {
     if (name == nullptr) return nullptr;
     const char* vsiMode = VsiMode(name, mode, access);
     if (vsiMode == nullptr) return nullptr;
     return VsiStream::Open(name, vsiMode).release();
   };
-  auto state = state_;
-  table_.Close = [state](K::Stream* stream) {
-    if (stream == nullptr) return;
-    auto* vsi = dynamic_cast<VsiStream*>(stream);
-    const bool complete = vsi != nullptr ? vsi->Close() : !stream->Failed();
-    if (!complete) {
-      std::lock_guard lock(state->mutex);
-      if (state->failure.empty())
-        state->failure = "writing the file failed (disk full, or a virtual file that cannot be written?)";
-    }
-    delete stream;
-  };
+  return table;
 }
 
-std::string VsiRedirects::Failure() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->failure;
+std::string VsiVerdict(K::Stream& stream) {
+  auto* vsi = dynamic_cast<VsiStream*>(&stream);
+  const bool complete = vsi != nullptr ? vsi->Close() : !stream.Failed();
+  return complete ? std::string() : "writing the file failed (disk full, or a virtual file that cannot be written?)";
 }
+
+}  // namespace
+
+VsiRedirects::VsiRedirects() : WatchedCloseRedirects(VsiTable(), VsiVerdict) {}
 
 }  // namespace cals_gdal

@@ -1,11 +1,7 @@
 // The redirect table a GDAL host gives the codec: every open goes to GDAL's virtual file layer, every close is checked.
 #pragma once
 
-#include <memory>
-#include <mutex>
-#include <string>
-
-#include "host/redirects.h"
+#include "host/watched_close.h"
 
 namespace cals_gdal {
 
@@ -14,20 +10,9 @@ namespace cals_gdal {
 // share is advisory and ignored, as on POSIX. Close releases the stream
 // and notes when any write, the flush or the close itself failed, so that a
 // save the codec reports as done is trusted only when Failure() is empty.
-class VsiRedirects {
+class VsiRedirects : public Orbimatix::Kernel::Codecs::WatchedCloseRedirects {
  public:
   VsiRedirects();
-  Orbimatix::Kernel::Codecs::KernelCodecsRedirects& Table() { return table_; }
-  // Empty while every closed stream was complete.
-  std::string Failure() const;
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    std::string failure;
-  };
-  std::shared_ptr<State> state_;
-  Orbimatix::Kernel::Codecs::KernelCodecsRedirects table_;
 };
 
 }  // namespace cals_gdal

@@ -72,7 +72,7 @@ def main():
                 t = statistics.median(times)
                 print("  %-5s %-18s %7.1f pages/s  %5.2fx cals -j 1" % (kind, name, PAGES / t, one / t))
 
-        print("one page: text300.cal (2480 x 3508 at 300 dpi), milliseconds, median of 9 runs")
+        print("one page: text300.cal (2592 x 3300 at 300 dpi), milliseconds, median of 9 runs")
         page = os.path.join(samples, "text300.cal")
         tif = os.path.join(work, "page.tif")
         subprocess.run([cals, "convert", page, tif], check=True)

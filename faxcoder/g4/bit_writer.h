@@ -12,10 +12,12 @@ class BitWriter {
  public:
   explicit BitWriter(std::uint8_t* p) : p_(p) {}
 
-  // Appends the low `len` (1..25) bits of `code`. Each call stores 8 bytes
-  // at the current byte: the pending bits, then zeros (overwritten later).
-  void Put(std::uint32_t code, unsigned len) {
-    acc_ |= std::uint64_t{code} << (64 - n_ - len);  // n_ <= 7, so no bit falls off
+  // Appends the `len` (1..57) bits of `top` from bit 63 down; the bits below
+  // them must be 0. Codes are kept in that form so that placing one behind
+  // the pending bits is one shift. Each call stores 8 bytes at the current
+  // byte: the pending bits, then zeros (overwritten later).
+  void Put(std::uint64_t top, unsigned len) {
+    acc_ |= top >> n_;  // n_ <= 7, so no bit falls off
     n_ += len;
     bits::StoreBE64(p_, acc_);
     p_ += n_ >> 3;

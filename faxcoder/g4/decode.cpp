@@ -113,102 +113,102 @@ struct LineDecoder {
   // copy k reference elements; the one that lands on the reference's end
   // (refCount elements) ends the line, and then CopyV0s returns true. Copies
   // whole blocks: both lines have kCopyBlock spare elements past their last.
-  bool CopyV0s(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur, std::size_t& ib,
-               std::size_t& n, std::int64_t& a0) const {
+  bool CopyV0s(BitReader& r, const std::uint32_t* refEnd, std::uint32_t*& out, const std::uint32_t*& b1,
+               std::int64_t& a0) const {
     const std::size_t ones = static_cast<std::size_t>(__builtin_clzll(~r.Peek() | 1));
     const std::size_t k = ones < r.Buffered() ? ones : r.Buffered();
     // Reference elements before its end; b1 may already be the second
-    // sentinel (ib = refCount + 1).
-    const std::size_t left = ib <= refCount ? refCount - ib : 0;
+    // sentinel (one past refEnd).
+    const std::size_t left = b1 <= refEnd ? static_cast<std::size_t>(refEnd - b1) : 0;
     const std::size_t copy = k <= left ? k : left;
-    for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(cur + n + i, ref + ib + i, kCopyBlock * 4);
+    for (std::size_t i = 0; i < copy; i += kCopyBlock) std::memcpy(out + i, b1 + i, kCopyBlock * 4);
     if (k > left) {
       r.Skip(static_cast<unsigned>(left + 1));
-      n += left;
+      out += left;
       return true;
     }
     r.Skip(static_cast<unsigned>(k));
-    n += k;
-    ib += k;
-    a0 = ref[ib - 1];
+    out += k;
+    b1 += k;
+    a0 = b1[-1];
     return false;
   }
 
-  // After a vertical code put a1 (< width) on the line: moves ib from the
-  // b1 that a1 came from to the next b1. The colour flips: b1 is now the
-  // first element past a1 of the other parity. Only ref[ib - 1] can lie past
-  // a1 to the left of b1; it seldom does. A predicted branch keeps the load
-  // of ref[ib - 1] off the path from one code to the next, which a
-  // conditional move would put on it: the empty asm stops the compiler from
-  // making one.
-  static void NextB1(const std::uint32_t* ref, std::int64_t a1, std::size_t& ib) {
-    if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1) [[unlikely]] {
-      asm("" : "+r"(ib));
-      --ib;
+  // After a vertical code put a1 (< width) on the line: moves b1 from the
+  // element a1 came from to the next b1. The colour flips: b1 is now the
+  // first element past a1 of the other parity. Only b1[-1] can lie past a1
+  // to the left of b1; it seldom does. A predicted branch keeps the load of
+  // b1[-1] off the path from one code to the next, which a conditional move
+  // would put on it: the empty asm stops the compiler from making one.
+  static void NextB1(std::int64_t a1, const std::uint32_t*& b1) {
+    if (b1[-1] > a1) [[unlikely]] {
+      asm("" : "+r"(b1));
+      --b1;
     } else {
-      ++ib;
+      ++b1;
     }
-    while (ref[ib] <= a1) ib += 2;
+    while (*b1 <= a1) b1 += 2;
   }
 
   Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
                  std::size_t& count) const {
-    std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
-    std::size_t n = 0;     // changing elements found so far
-    std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
+    std::int64_t a0 = -1;        // -1: the imaginary white pixel before the line
+    std::uint32_t* out = cur;    // where the next changing element goes
+    const std::uint32_t* b1 = ref;  // the first element past a0 of the colour opposite to a0's
+    const std::uint32_t* const refEnd = ref + refCount;
     for (;;) {
       // Refilling only now and then keeps the load of the data off the path
       // from one code to the next (a mode lookup takes 10 bits).
       r.Refill();
       const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
-      const tables::Mode m = tables::kModes[index];
-      if (tables::ModeKindOf(m) == tables::kModeVertical) [[likely]] {
+      const tables::Mode& m = tables::kModes[index];
+      if (m.kind == tables::kModeVertical) [[likely]] {
         // A pass code: offset 0 from b2, and no element (see decode_tables.h).
-        const std::size_t pass = tables::ModeFirstIsPass(m);
-        const std::int64_t a1 = std::int64_t{ref[ib + pass]} + tables::ModeDelta(m);
+        const std::size_t pass = m.pass;
+        const std::int64_t a1 = std::int64_t{b1[pass]} + m.delta;
         if (a1 <= a0 || a1 >= width) [[unlikely]] {
           // The line or the data ends with the first code of a pair.
-          r.Skip(tables::ModeFirstLength(m));
-          if (a1 == width) return EndLine(cur, n, count);
+          r.Skip(m.firstLen);
+          if (a1 == width) return EndLine(cur, out, count);
           return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
         // Consumed only now: a copy of the reader from before the code, for
         // the branch above, would hold three more registers through the step.
-        r.Skip(tables::kModeLengths[index]);
-        cur[n] = static_cast<std::uint32_t>(a1);
-        n += pass ^ 1;
-        ib += pass;
-        NextB1(ref, a1, ib);
+        r.Skip(m.len);
+        *out = static_cast<std::uint32_t>(a1);
+        out += pass ^ 1;
+        b1 += pass;
+        NextB1(a1, b1);
         // The second code of a pair, worked out whether there is one or not
         // (then its offset is 0, and the result is dropped): choosing the
         // result costs less than a branch on whether there is one, which
         // follows the data. Its element goes into cur in either case; an
         // element that is dropped is written over by the next.
-        const bool pair = tables::ModeIsPair(m);
-        const std::size_t pass2 = tables::ModeSecondIsPass(m);
-        const std::int64_t a2 = std::int64_t{ref[ib + pass2]} + tables::ModeSecondDelta(m);
+        const bool pair = m.pair != 0;
+        const std::size_t pass2 = m.secondPass;
+        const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
         // a1 < a2 < width as one unsigned compare, and one branch for a pair
         // whose second element is out of place: a branch on `pair` first
         // would follow the data.
         const bool inPlace = static_cast<std::uint64_t>(a2 - a1 - 1) < static_cast<std::uint64_t>(width - a1 - 1);
         if (static_cast<unsigned>(pair) > static_cast<unsigned>(inPlace)) [[unlikely]] {
-          if (a2 == width) return EndLine(cur, n, count);
+          if (a2 == width) return EndLine(cur, out, count);
           return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
         }
-        cur[n] = static_cast<std::uint32_t>(a2);
-        n += pair & (pass2 ^ 1);
+        *out = static_cast<std::uint32_t>(a2);
+        out += pair & (pass2 ^ 1);
         // Without a second code, a2 is b1, which may be the width; below
         // the width, the search for the next b1 stays within the sentinels.
-        std::size_t ib2 = ib + pass2;
-        NextB1(ref, a2 < width ? a2 : width - 1, ib2);
-        ib = pair ? ib2 : ib;
+        const std::uint32_t* b1Second = b1 + pass2;
+        NextB1(a2 < width ? a2 : width - 1, b1Second);
+        b1 = pair ? b1Second : b1;
         a0 = pair ? a2 : a1;
         continue;
       }
-      switch (tables::ModeKindOf(m)) {
+      switch (m.kind) {
         case tables::kModeHorizontal: {
-          r.Skip(tables::ModeLength(m));
-          const std::size_t black = n & 1;  // the colour of a0
+          r.Skip(m.len);
+          const std::size_t black = static_cast<std::size_t>(out - cur) & 1;  // the colour of a0
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
@@ -231,27 +231,28 @@ struct LineDecoder {
           // first reaches the end of the line.
           if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
           a0 = a2;
-          if (a1 < width) cur[n++] = static_cast<std::uint32_t>(a1);
-          if (a2 < width) cur[n++] = static_cast<std::uint32_t>(a2);
-          if (a0 >= width) return EndLine(cur, n, count);
-          while (ref[ib] <= a0) ib += 2;
+          if (a1 < width) *out++ = static_cast<std::uint32_t>(a1);
+          if (a2 < width) *out++ = static_cast<std::uint32_t>(a2);
+          if (a0 >= width) return EndLine(cur, out, count);
+          while (*b1 <= a0) b1 += 2;
           break;
         }
         case tables::kModeV0s:
-          if (CopyV0s(r, ref, refCount, cur, ib, n, a0)) return EndLine(cur, n, count);
+          if (CopyV0s(r, refEnd, out, b1, a0)) return EndLine(cur, out, count);
           break;
         case tables::kModeExtension:
-          return Fail(r, Error::InvalidCode, tables::ModeLength(m));
+          return Fail(r, Error::InvalidCode, m.len);
         default:
           return Zeros(r);
       }
     }
   }
 
-  // A line is complete with n changing elements: sentinels follow them.
-  Error EndLine(std::uint32_t* cur, std::size_t n, std::size_t& count) const {
-    for (std::size_t i = 0; i < kSentinels; ++i) cur[n + i] = static_cast<std::uint32_t>(width);
-    count = n;
+  // A line is complete with the changing elements cur[0, end - cur):
+  // sentinels follow them.
+  Error EndLine(const std::uint32_t* cur, std::uint32_t* end, std::size_t& count) const {
+    for (std::size_t i = 0; i < kSentinels; ++i) end[i] = static_cast<std::uint32_t>(width);
+    count = static_cast<std::size_t>(end - cur);
     return Error::None;
   }
 };

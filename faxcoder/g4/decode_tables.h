@@ -29,22 +29,20 @@ enum ModeKind : std::uint8_t {
   kModeZeros,       // 0000000: the start of an EOL, or no code at all
 };
 
-// An entry (32 bits): bits 0-7 the length of the code or of the pair, 8-11
-// the kind, 12 set for a pair, 13-15 the length of the first code, 16-19
-// and 24-27 the vertical offsets a1 - b1 of the first and second codes
-// (4-bit two's complement; 0 for a pass code and for no second code), bits
-// 20 and 28 set when the first or second code is a pass code. One word, so
-// that no struct goes through the stack; the length in the low byte, so
-// that shifting the bit buffer by it needs no extraction.
-using Mode = std::uint32_t;
-constexpr std::uint32_t ModeLength(Mode m) { return m & 0xFF; }
-constexpr std::uint32_t ModeKindOf(Mode m) { return (m >> 8) & 0xF; }
-constexpr bool ModeIsPair(Mode m) { return (m >> 12) & 1; }
-constexpr std::uint32_t ModeFirstLength(Mode m) { return (m >> 13) & 7; }
-constexpr std::int32_t ModeDelta(Mode m) { return static_cast<std::int32_t>(m << 12) >> 28; }
-constexpr std::int32_t ModeSecondDelta(Mode m) { return static_cast<std::int32_t>(m << 4) >> 28; }
-constexpr std::uint32_t ModeFirstIsPass(Mode m) { return (m >> 20) & 1; }
-constexpr std::uint32_t ModeSecondIsPass(Mode m) { return (m >> 28) & 1; }
+// An entry: one byte per field, so that the decoder loads each field
+// straight from the table instead of shifting it out of a word (and the
+// length, which the next lookup waits for, is one byte load).
+struct Mode {
+  std::uint8_t len;        // of the code, or of both codes of a pair
+  std::uint8_t kind;       // a ModeKind
+  std::uint8_t firstLen;   // of the first code
+  std::uint8_t pair;       // 1 when a second vertical or pass code follows within the window
+  std::int8_t delta;       // a1 - b1 (or - b2) of the first code; 0 for a pass code
+  std::uint8_t pass;       // 1 when the first code is a pass code
+  std::int8_t secondDelta; // the same for the second code; 0 without one
+  std::uint8_t secondPass;
+};
+static_assert(sizeof(Mode) == 8);
 
 inline constexpr int kModeBits = 10;
 
@@ -68,20 +66,26 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   put(codes::Code{0, 7}, kModeZeros, 0, false);
   one[0xFF] = One{kModeV0s, 8, 0, false};
 
-  // The offset and pass flag of a code as the 5 bits at 16 or 24.
-  auto step = [](const One& o) { return (static_cast<std::uint32_t>(o.delta) & 0xF) | (o.pass ? 0x10u : 0u); };
   std::array<Mode, 1 << kModeBits> t{};
   constexpr unsigned kMask = (1u << kModeBits) - 1;
   for (unsigned i = 0; i < t.size(); ++i) {
     const One a = one[i >> (kModeBits - 8)];
-    Mode m = a.len | (std::uint32_t{a.kind} << 8) | (a.len << 13) | (step(a) << 16);
+    Mode m{};
+    m.len = static_cast<std::uint8_t>(a.len);
+    m.kind = a.kind;
+    m.firstLen = static_cast<std::uint8_t>(a.len);
+    m.delta = static_cast<std::int8_t>(a.delta);
+    m.pass = a.pass ? 1 : 0;
     if (a.kind == kModeVertical) {
       // The bits after the first code, zeros past the window: a second code
       // counts only when all its bits are inside.
       const One b = one[((i << a.len) & kMask) >> (kModeBits - 8)];
-      if (b.kind == kModeVertical && a.len + b.len <= kModeBits)
-        m = (a.len + b.len) | (std::uint32_t{kModeVertical} << 8) | (1u << 12) | (a.len << 13) | (step(a) << 16) |
-            (step(b) << 24);
+      if (b.kind == kModeVertical && a.len + b.len <= kModeBits) {
+        m.len = static_cast<std::uint8_t>(a.len + b.len);
+        m.pair = 1;
+        m.secondDelta = static_cast<std::int8_t>(b.delta);
+        m.secondPass = b.pass ? 1 : 0;
+      }
     }
     t[i] = m;
   }
@@ -89,16 +93,6 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
 }
 
 inline constexpr std::array<Mode, 1 << kModeBits> kModes = BuildModes();
-
-// The lengths of kModes alone, one byte each: the next lookup waits for
-// this load, which a byte table makes as short as it gets.
-consteval std::array<std::uint8_t, 1 << kModeBits> BuildModeLengths() {
-  std::array<std::uint8_t, 1 << kModeBits> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(ModeLength(kModes[i]));
-  return t;
-}
-
-inline constexpr std::array<std::uint8_t, 1 << kModeBits> kModeLengths = BuildModeLengths();
 
 // ---- Run lengths: a first lookup of `First` bits; codes longer than that
 // share a first entry that points to a second table of `Second` more bits.

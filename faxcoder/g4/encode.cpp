@@ -18,72 +18,101 @@ namespace {
 // a1, a2, b1 and b2 are read without bounds checks (see decode.cpp).
 constexpr std::size_t kSentinels = 3;
 
+// A code word as the bit writer takes it: its bits from bit 63 down.
+struct Emit {
+  std::uint64_t top;
+  std::uint32_t len;
+};
+
+consteval Emit Ready(codes::Code c) { return Emit{std::uint64_t{c.bits} << (64 - c.len), c.len}; }
+
 struct RunCodes {
-  std::array<codes::Code, 64> term;
-  std::array<codes::Code, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
+  std::array<Emit, 64> term;
+  std::array<Emit, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
 };
 
 consteval RunCodes BuildRunCodes(bool black) {
   RunCodes t{};
-  t.term = black ? codes::kBlackTerm : codes::kWhiteTerm;
-  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = codes::Makeup(black, r);
+  const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
+  for (std::size_t r = 0; r < 64; ++r) t.term[r] = Ready(term[r]);
+  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = Ready(codes::Makeup(black, r));
   return t;
 }
 
 constexpr RunCodes kRunCodes[2] = {BuildRunCodes(false), BuildRunCodes(true)};
 
+consteval std::array<Emit, 7> BuildVerticalCodes() {
+  std::array<Emit, 7> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = Ready(codes::kVertical[i]);
+  return t;
+}
+
+constexpr std::array<Emit, 7> kVerticalCodes = BuildVerticalCodes();
+constexpr Emit kPassCode = Ready(codes::kPass);
+constexpr Emit kHorizontalCode = Ready(codes::kHorizontal);
+constexpr Emit kEolCode = Ready(codes::kEol);
+
 inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
   // The largest make-up code repeats while a make-up code would still follow.
   constexpr std::uint32_t kRepeatFrom = codes::kMaxMakeup + 64;
-  const codes::Code big = t.makeup.back();
-  for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.bits, big.len);
-  if (run >= 64) {
-    const codes::Code m = t.makeup[run / 64 - 1];
-    w.Put(m.bits, m.len);
+  if (run >= 64) [[unlikely]] {
+    const Emit big = t.makeup.back();
+    for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.top, big.len);
+    if (run >= 64) {
+      const Emit m = t.makeup[run / 64 - 1];
+      w.Put(m.top, m.len);
+    }
   }
-  const codes::Code c = t.term[run & 63];
-  w.Put(c.bits, c.len);
+  const Emit c = t.term[run & 63];
+  w.Put(c.top, c.len);
 }
 
 // Codes one line (changing elements `cur`) against the line above (`ref`);
 // both end with sentinels, and ref[-1] is 0.
 void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur, std::uint32_t width) {
-  std::int64_t a0 = -1;  // -1: the imaginary white pixel before the line
-  std::size_t ia = 0;    // cur[ia] is a1; its parity is the colour of a0
-  std::size_t ib = 0;    // ref[ib] is b1: the first element past a0 of the colour opposite to a0's
+  // a0 starts on the imaginary white pixel before the line; it is first
+  // compared once a code has moved it, so 0 stands for it.
+  std::uint32_t a0 = 0;
+  const std::uint32_t* a1At = cur;  // a1; its parity in cur is the colour of a0
+  const std::uint32_t* b1At = ref;  // b1: the first element past a0 of the colour opposite to a0's
   for (;;) {
-    const std::uint32_t a1 = cur[ia];
-    const std::uint32_t b1 = ref[ib];
-    const std::uint32_t b2 = ref[ib + 1];
+    const std::uint32_t a1 = *a1At;
+    const std::uint32_t b2 = b1At[1];
     if (b2 < a1) {
-      w.Put(codes::kPass.bits, codes::kPass.len);
+      w.Put(kPassCode.top, kPassCode.len);
       a0 = b2;
-      ib += 2;
+      b1At += 2;
       continue;
     }
-    const std::int64_t d = std::int64_t{a1} - b1;
-    if (d >= -3 && d <= 3) {
-      const codes::Code c = codes::kVertical[d + 3];
-      w.Put(c.bits, c.len);
+    // a1 - b1 in -3..3, as one unsigned compare.
+    const std::uint32_t vertical = a1 - *b1At + 3;
+    if (vertical <= 6) {
+      const Emit c = kVerticalCodes[vertical];
+      w.Put(c.top, c.len);
+      if (a1 >= width) return;
       a0 = a1;
-      if (a0 >= width) return;
-      ++ia;
-      if (ref[static_cast<std::ptrdiff_t>(ib) - 1] > a1)
-        --ib;
-      else
-        ++ib;
+      ++a1At;
+      // b1 moves on to the other colour: one back, seldom, or one on. A
+      // predicted branch keeps the load of b1At[-1] off the path from one
+      // code to the next, where a conditional move would put it; the empty
+      // asm stops the compiler from making one.
+      if (b1At[-1] > a1) [[unlikely]] {
+        asm("" : "+r"(b1At));
+        --b1At;
+      } else {
+        ++b1At;
+      }
     } else {
-      const std::uint32_t a2 = cur[ia + 1];
-      const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
-      const bool black = (ia & 1) != 0;
-      w.Put(codes::kHorizontal.bits, codes::kHorizontal.len);
-      PutRun(w, kRunCodes[black], a1 - start);
+      const std::uint32_t a2 = a1At[1];
+      const bool black = ((a1At - cur) & 1) != 0;
+      w.Put(kHorizontalCode.top, kHorizontalCode.len);
+      PutRun(w, kRunCodes[black], a1 - a0);
       PutRun(w, kRunCodes[!black], a2 - a1);
+      if (a2 >= width) return;
       a0 = a2;
-      if (a0 >= width) return;
-      ia += 2;
+      a1At += 2;
     }
-    while (ref[ib] <= a0) ib += 2;
+    while (*b1At <= a0) b1At += 2;
   }
 }
 
@@ -99,8 +128,9 @@ bool SameRow(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bits) {
 // A line that repeats the line above is one V0 code per changing element of
 // that line and one for its end: `count` 1 bits.
 void PutRepeat(BitWriter& w, std::size_t count) {
-  for (; count > 32; count -= 32) w.Put(0xFFFFFFFF, 32);
-  w.Put(0xFFFFFFFF >> (32 - count), static_cast<unsigned>(count));
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+  for (; count > 32; count -= 32) w.Put(kOnes << 32, 32);
+  w.Put(kOnes << (64 - count), static_cast<unsigned>(count));
 }
 
 }  // namespace
@@ -150,8 +180,8 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
     nref = n;
     bands.Line(y + 1);
   }
-  w.Put(codes::kEol.bits, codes::kEol.len);
-  w.Put(codes::kEol.bits, codes::kEol.len);
+  w.Put(kEolCode.top, kEolCode.len);
+  w.Put(kEolCode.top, kEolCode.len);
   const std::size_t end = static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
   out.resize(end);
   bands.End(height);

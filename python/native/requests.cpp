@@ -2,12 +2,14 @@
 #include "python/native/requests.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "cals/cals_record_redirects.h"
 #include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
+#include "host/watched_close.h"
 #include "python/native/codec_host.h"
 
 namespace calscodec_py {
@@ -19,20 +21,11 @@ constexpr const char kMemoryName[] = "memory";
 
 // A file table whose Close flushes the stream first and notes whether any
 // write or the flush failed, before the stream is released.
-struct CheckedFiles {
-  K::KernelCodecsRedirects table = K::KernelCodecsRedirects::ForFiles();
-  bool writeFailed = false;
-
-  CheckedFiles() {
-    auto close = table.Close;
-    table.Close = [this, close](K::Stream* stream) {
-      if (stream != nullptr && (!stream->Flush() || stream->Failed())) writeFailed = true;
-      close(stream);
-    };
-  }
-  CheckedFiles(const CheckedFiles&) = delete;
-  CheckedFiles& operator=(const CheckedFiles&) = delete;
-};
+K::Codecs::WatchedCloseRedirects CheckedFiles() {
+  return {K::KernelCodecsRedirects::ForFiles(), [](K::Stream& stream) {
+            return stream.Flush() && !stream.Failed() ? std::string() : std::string("a write failed");
+          }};
+}
 
 // Identify through a stream the table opens by name, closed again afterwards.
 Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirects) {
@@ -80,10 +73,10 @@ std::vector<std::uint8_t> Save(const FileRef& target, K::BitmapHandle& bitmap, s
     Check(Codec().Save(kMemoryName, redirects, bitmap, format));
     return files.Get(kMemoryName);
   }
-  CheckedFiles files;
-  auto redirects = K::Codecs::WithCalsRecords(files.table, records);
+  K::Codecs::WatchedCloseRedirects files = CheckedFiles();
+  auto redirects = K::Codecs::WithCalsRecords(files.Table(), records);
   Check(Codec().Save(target.path, redirects, bitmap, format));
-  if (files.writeFailed) throw StatusFailure(K::status::kWriteFailed);
+  if (!files.Failure().empty()) throw StatusFailure(K::status::kWriteFailed);
   return {};
 }
 
