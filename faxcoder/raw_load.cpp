@@ -2,30 +2,22 @@
 #include <vector>
 
 #include "faxcoder/coded_io.h"
+#include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
-
-namespace {
-
-// No T.6 coding of a width x height image is longer than this: every line
-// codes at most width + 1 changing elements, each by one mode code or half a
-// horizontal code with its runs (together below 64 bits, makeup codes
-// included), and EOFB ends the image. Bytes past it belong to something else
-// and are not read.
-std::uint64_t MostCodedBytes(std::int32_t width, std::int32_t height) {
-  return (static_cast<std::uint64_t>(width) + 2) * 8 * static_cast<std::uint64_t>(height) + 64;
-}
-
-}  // namespace
 
 Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, BitmapHandle& bitmap,
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
 
+  // Bytes past the longest coding the image can have belong to something
+  // else and are not read.
   std::vector<std::uint8_t> coded;
-  const Status read = ReadCoded(io, fd, info.Offset, MostCodedBytes(bitmap.Width, bitmap.Height), coded);
+  const std::uint64_t most = g4::MostCodedBytes(static_cast<std::uint64_t>(bitmap.Width),
+                                                static_cast<std::uint64_t>(bitmap.Height));
+  const Status read = ReadCoded(io, fd, info.Offset, most, coded);
   if (read != status::kSuccess) return read;
 
   // The decoder stops at the first fault and touches no line after it, so

@@ -7,6 +7,7 @@
 
 #include "cals/cals_header_keys.h"
 #include "cals/cals_header_records.h"
+#include "faxcoder/g4/g4.h"
 #include "host/orientation.h"
 #include "host/status.h"
 #include "host/stream.h"
@@ -14,6 +15,7 @@
 #include "tools/file_bytes.h"
 #include "tools/file_kind.h"
 #include "tools/info_report.h"
+#include "tools/stored_g4.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -85,25 +87,25 @@ void CheckRecords(const std::string& path, K::KernelCodecsRedirects& redirects, 
   }
 }
 
-// True when `data`, less trailing zero bytes, ends with EOFB (two EOL
-// codes, 000000000001 000000000001) and at most 7 zero bits of padding.
-bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end) {
-  while (end > 0 && data[end - 1] == 0) --end;
-  if (end < 3) return false;
-  std::uint32_t last = 0;
-  for (std::size_t i = end >= 4 ? end - 4 : 0; i < end; ++i) last = last << 8 | data[i];
-  int padding = 0;
-  while ((last >> padding & 1) == 0) ++padding;  // the last byte is not 0
-  return padding < 8 && (last >> padding & 0xFFFFFF) == 0x001001;
-}
-
 // A CALS Type 1 file's G4 data past the end of the image (other than EOFB
 // and zero padding). The common case, data that ends with EOFB, costs one
 // look at the last bytes; otherwise the shortest prefix that still decodes
 // every line is found by halving, each try a decode by the fax coder.
 void CheckPastTheImage(const CodecModule& codec, const std::string& path, const K::BitmapHandle& page,
                        CheckResult& r) {
-  const std::vector<std::uint8_t> data = ReadFileFrom(path, K::Codecs::kCalsHeaderSize);
+  // What lies past the longest coding the image can have is no G4 data of
+  // it, and is not read.
+  const std::uint64_t most = g4::MostCodedBytes(static_cast<std::uint64_t>(page.Width),
+                                                static_cast<std::uint64_t>(page.Height));
+  const std::vector<std::uint8_t> data =
+      ReadFileRange(path, K::Codecs::kCalsHeaderSize, static_cast<std::size_t>(std::min<std::uint64_t>(most, SIZE_MAX)));
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+  const std::uintmax_t unread =
+      error ? 0 : fileSize - std::min<std::uintmax_t>(fileSize, K::Codecs::kCalsHeaderSize + data.size());
+  if (unread != 0)
+    Warn(r, "data after the end of the image (" + std::to_string(unread) +
+                " bytes past the longest coding the image can have)");
   if (EndsWithEofb(data, data.size())) return;
   auto decodes = [&](std::size_t size) {
     try {

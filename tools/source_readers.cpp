@@ -11,6 +11,7 @@
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
+#include "tools/stored_g4.h"
 #include "tools/pbm_io.h"
 #include "tools/library_formats.h"
 #include "tools/tool_error.h"
@@ -104,7 +105,8 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
-    src.storedG4 = ReadFileFrom(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize);
+    src.storedG4 = ReadStoredG4(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize, src.bitmap.Width,
+                                src.bitmap.Height);
   return std::make_unique<SinglePage>(std::move(src));
 }
 

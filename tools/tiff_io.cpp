@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "faxcoder/g4/g4.h"
 #include "tools/bit_ops.h"
 #include "tools/image_limits.h"
 #include "tools/orientation_ops.h"
@@ -71,14 +72,18 @@ std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, 
 
   BitmapHandle page;
   for (std::uint32_t s = 0; s < strips; ++s) {
-    const tmsize_t size = TIFFRawStripSize(tif, s);
-    if (size < 0) throw TiffError("damaged TIFF strip table");
+    const std::uint32_t first = s * rowsPerStrip;
+    const std::uint32_t rows = std::min(rowsPerStrip, h - first);
+    const tmsize_t stated = TIFFRawStripSize(tif, s);
+    if (stated < 0) throw TiffError("damaged TIFF strip table");
+    // A strip that states more bytes than the longest coding of its rows
+    // holds nothing of them past that: the rest is not read.
+    const auto size = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(stated),
+                                                                    g4::MostCodedBytes(w, rows)));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
     if (size > 0 && TIFFReadRawStrip(tif, s, raw.data(), size) != size) throw TiffError("damaged TIFF data");
     if (fillOrder == FILLORDER_LSB2MSB)
       for (std::uint8_t& byte : raw) byte = ReverseBits(byte);
-    const std::uint32_t first = s * rowsPerStrip;
-    const std::uint32_t rows = std::min(rowsPerStrip, h - first);
     if (strips == 1) {
       if (onlyStrip != nullptr) *onlyStrip = raw;
       return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));

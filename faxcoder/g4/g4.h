@@ -30,6 +30,14 @@ struct LineProgress {
   std::uint32_t band = 0;
 };
 
+// No T.6 coding of a width x lines image is longer than this: every line
+// codes at most width + 1 changing elements, each by one mode code or half a
+// horizontal code with its runs (together below 64 bits, makeup codes
+// included), and EOFB ends the image. Bytes past it belong to something else.
+constexpr std::uint64_t MostCodedBytes(std::uint64_t width, std::uint64_t lines) {
+  return (width + 2) * 8 * lines + 64;
+}
+
 struct DecodeResult {
   Error error = Error::None;  // None when all requested lines were decoded
   std::uint32_t lines = 0;    // lines completely decoded and written

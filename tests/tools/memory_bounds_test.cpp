@@ -166,6 +166,39 @@ TEST_F(MemoryBounds, ReadersStopWhereTheImageEnds) {
     EXPECT_LT(r.kilobytes, 160 * 1024);
     EXPECT_EQ(FirstDifference(ReadPbm(work + "/back.pbm"), page), -1);
   }
+  // A G4 TIFF whose one strip states 512 MiB of the file's sparse tail.
+  {
+    ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/tail.pbm", work + "/strip.tif"}).exitCode, 0);
+    std::string tiff = Slurp(work + "/strip.tif");
+    ASSERT_TRUE(tiff.starts_with(std::string("II*\0", 4)));
+    auto le = [&](std::size_t at, int n) {
+      std::uint32_t v = 0;
+      for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(tiff[at + static_cast<std::size_t>(i)]);
+      return v;
+    };
+    const std::uint32_t ifd = le(4, 4);
+    for (std::uint32_t e = 0; e < le(ifd, 2); ++e) {
+      const std::size_t at = ifd + 2 + 12 * e;
+      if (le(at, 2) == 279) {  // StripByteCounts, one LONG
+        const std::uint32_t claimed = std::uint32_t{512} << 20;
+        for (int i = 0; i < 4; ++i) tiff[at + 8 + static_cast<std::size_t>(i)] = static_cast<char>(claimed >> (8 * i));
+      }
+    }
+    WriteFile(work + "/strip.tif", tiff);
+    fs::resize_file(work + "/strip.tif", tiff.size() + (std::uintmax_t{512} << 20));
+    const PeakRun r = RunMeasured({tree.Program(), "convert", work + "/strip.tif", work + "/back.pbm"}, work + "/peak");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_LT(r.kilobytes, 160 * 1024);
+    EXPECT_EQ(FirstDifference(ReadPbm(work + "/back.pbm"), page), -1);
+  }
+  // Outputs that take a Type 1 page's own G4 data take the image's, not the tail.
+  for (const char* out : {"embedded.tif", "embedded.pdf"}) {
+    SCOPED_TRACE(out);
+    const PeakRun r = RunMeasured({tree.Program(), "convert", work + "/tail.cal", work + "/" + out}, work + "/peak");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_LT(r.kilobytes, 160 * 1024);
+    EXPECT_LT(fs::file_size(work + "/" + out), std::uintmax_t{1} << 20);
+  }
 }
 
 // Pages that each fit the budget alone, more of them at once than fit

@@ -1,0 +1,32 @@
+// Bounded reading of stored G4 data and the EOFB test on its last bytes.
+#include "tools/stored_g4.h"
+
+#include <algorithm>
+
+#include "faxcoder/g4/g4.h"
+#include "tools/file_bytes.h"
+
+namespace cals_tool {
+
+bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end) {
+  while (end > 0 && data[end - 1] == 0) --end;
+  if (end < 3) return false;
+  std::uint32_t last = 0;
+  for (std::size_t i = end >= 4 ? end - 4 : 0; i < end; ++i) last = last << 8 | data[i];
+  int padding = 0;
+  while ((last >> padding & 1) == 0) ++padding;  // the last byte is not 0
+  return padding < 8 && (last >> padding & 0xFFFFFF) == 0x001001;
+}
+
+std::vector<std::uint8_t> ReadStoredG4(const std::string& path, std::size_t offset, std::int32_t width,
+                                       std::int32_t height) {
+  const std::uint64_t most = g4::MostCodedBytes(static_cast<std::uint64_t>(std::max(width, 0)),
+                                                static_cast<std::uint64_t>(std::max(height, 0)));
+  std::vector<std::uint8_t> data =
+      ReadFileRange(path, offset, static_cast<std::size_t>(std::min<std::uint64_t>(most, SIZE_MAX)));
+  if (EndsWithEofb(data, data.size()))
+    while (!data.empty() && data.back() == 0) data.pop_back();
+  return data;
+}
+
+}  // namespace cals_tool

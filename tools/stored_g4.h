@@ -1,0 +1,22 @@
+// A page's own G4 data read from its file: no further than the image can reach, without the zero padding after EOFB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cals_tool {
+
+// True when data[0, end), less trailing zero bytes, ends with EOFB (two EOL
+// codes, 000000000001 000000000001) and at most 7 zero bits of padding.
+bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end);
+
+// The G4 data of a width x height image stored from `offset` to the end of
+// the file at `path`: at most the longest coding such an image can have
+// (g4::MostCodedBytes; a tail beyond it, however large, is not read), and
+// when it ends with EOFB, without the zero bytes after it.
+std::vector<std::uint8_t> ReadStoredG4(const std::string& path, std::size_t offset, std::int32_t width,
+                                       std::int32_t height);
+
+}  // namespace cals_tool
