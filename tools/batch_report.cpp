@@ -1,7 +1,7 @@
 // Formatting and appending the report lines.
 #include "tools/batch_report.h"
 
-#include "tools/info_report.h"
+#include "tools/json_text.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {

@@ -15,6 +15,7 @@
 #include "tools/file_bytes.h"
 #include "tools/file_kind.h"
 #include "tools/info_report.h"
+#include "tools/json_text.h"
 #include "tools/stored_g4.h"
 #include "tools/tool_error.h"
 
@@ -206,15 +207,10 @@ std::string CheckText(const CheckResult& r) {
 }
 
 std::string CheckJson(const std::vector<CheckResult>& results) {
-  std::string out = "[";
-  for (std::size_t n = 0; n < results.size(); ++n) {
-    const CheckResult& r = results[n];
-    out += n == 0 ? "\n  {" : ",\n  {";
-    out += "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) + "\", \"reasons\": [";
-    for (std::size_t i = 0; i < r.reasons.size(); ++i) out += (i == 0 ? "" : ", ") + JsonString(r.reasons[i]);
-    out += "]}";
-  }
-  return out + (results.empty() ? "]\n" : "\n]\n");
+  return JsonObjectLines(results, [](const CheckResult& r) {
+    return "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) + "\", \"reasons\": " +
+           JsonInlineArray(r.reasons.size(), [&](std::size_t i) { return JsonString(r.reasons[i]); });
+  });
 }
 
 }  // namespace cals_tool

@@ -1,7 +1,9 @@
-// The served Open and the guarded Close: check the stream, sync it, then let the file table release it.
+// The served Open and the guarded Close's verdict: the stream's own failure first, then its sync to disk.
 #include "tools/guarded_redirects.h"
 
 #include <unistd.h>
+
+#include <utility>
 
 #include "host/stream.h"
 
@@ -11,10 +13,12 @@ using Orbimatix::Kernel::FileStream;
 using Orbimatix::Kernel::Stream;
 using Orbimatix::Kernel::Codecs::KernelCodecsRedirects;
 
-GuardedRedirects::GuardedRedirects(int fd, std::string servedName)
-    : state_(std::make_shared<State>()), table_(KernelCodecsRedirects::ForStreams()) {
-  table_.Open = [fd, servedName = std::move(servedName)](const char* name, std::int32_t, std::int32_t access,
-                                                         std::int32_t) -> Stream* {
+namespace {
+
+KernelCodecsRedirects ServedFileTable(int fd, std::string servedName) {
+  KernelCodecsRedirects table = KernelCodecsRedirects::ForStreams();
+  table.Open = [fd, servedName = std::move(servedName)](const char* name, std::int32_t, std::int32_t access,
+                                                        std::int32_t) -> Stream* {
     if (name == nullptr || servedName != name) return nullptr;
     const int own = ::dup(fd);  // the stream closes its own copy; `fd` stays the caller's
     if (own < 0) return nullptr;
@@ -22,28 +26,19 @@ GuardedRedirects::GuardedRedirects(int fd, std::string servedName)
     if (!stream) ::close(own);
     return stream.release();
   };
-  auto close = table_.Close;
-  auto state = state_;
-  table_.Close = [close, state](Stream* stream) {
-    if (stream != nullptr) {
-      const char* why = nullptr;
-      if (stream->Failed()) {
-        why = "a write to the file failed (disk full?)";
-      } else if (auto* file = dynamic_cast<FileStream*>(stream); file != nullptr && !file->Sync()) {
-        why = "the file could not be written to disk (disk full?)";
-      }
-      if (why != nullptr) {
-        std::lock_guard lock(state->mutex);
-        if (state->failure.empty()) state->failure = why;
-      }
-    }
-    close(stream);
-  };
+  return table;
 }
 
-std::string GuardedRedirects::Failure() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->failure;
+std::string WrittenToDisk(Stream& stream) {
+  if (stream.Failed()) return "a write to the file failed (disk full?)";
+  if (auto* file = dynamic_cast<FileStream*>(&stream); file != nullptr && !file->Sync())
+    return "the file could not be written to disk (disk full?)";
+  return {};
 }
+
+}  // namespace
+
+GuardedRedirects::GuardedRedirects(int fd, std::string servedName)
+    : WatchedCloseRedirects(ServedFileTable(fd, std::move(servedName)), WrittenToDisk) {}
 
 }  // namespace cals_tool

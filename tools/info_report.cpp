@@ -8,6 +8,7 @@
 #include "host/stream.h"
 #include "tools/codec_identify.h"
 #include "tools/file_kind.h"
+#include "tools/json_text.h"
 #include "tools/orientation_ops.h"
 #include "tools/tool_error.h"
 
@@ -88,98 +89,36 @@ std::string InfoText(const InfoResult& r) {
   return text;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i] (RFC 3629: no overlong
-// forms, no surrogates, nothing above U+10FFFF), or 0 when there is none.
-std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return length;
-}
-
-}  // namespace
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  char esc[8];
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const std::size_t length = Utf8SequenceAt(s, i);
-    if (length == 0) {
-      std::snprintf(esc, sizeof esc, "\\udc%02x", c);
-      out += esc;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out.append(s, i, length);
-    }
-    i += length;
-  }
-  return out + "\"";
-}
-
 std::string InfoJson(const std::vector<InfoResult>& results) {
-  std::string out = "[";
-  for (std::size_t n = 0; n < results.size(); ++n) {
-    const InfoResult& r = results[n];
-    out += n == 0 ? "\n  {" : ",\n  {";
-    out += "\"file\": " + JsonString(r.file);
+  return JsonObjectLines(results, [](const InfoResult& r) {
+    std::string members = "\"file\": " + JsonString(r.file);
     if (!r.ok) {
-      out += ", \"error\": " + JsonString(r.error);
-      if (r.status) out += ", \"status\": " + std::to_string(*r.status);
-      out += "}";
-      continue;
+      members += ", \"error\": " + JsonString(r.error);
+      if (r.status) members += ", \"status\": " + std::to_string(*r.status);
+      return members;
     }
     const auto& i = r.info;
-    out += ", \"format\": " + std::to_string(i.Format) + ", \"formatName\": " + JsonString(HostFormatTitle(i.Format)) +
-           ", \"compression\": " + JsonString(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
-           ", \"height\": " + std::to_string(i.Height) +
-           ", \"xResolution\": " + (ResolutionKnown(i) ? std::to_string(i.XResolution) : "null") +
-           ", \"yResolution\": " + (ResolutionKnown(i) ? std::to_string(i.YResolution) : "null") +
-           ", \"viewPerspective\": " + std::to_string(i.ViewPerspective) +
-           ", \"rorient\": " + JsonString(RorientOf(i.ViewPerspective)) +
-           ", \"headerRorient\": " + (r.rorient ? JsonString(*r.rorient) : "null") +
-           ", \"headerRdensty\": " + (r.rdensty ? JsonString(*r.rdensty) : "null") +
-           ", \"orientation\": " + JsonString(DescribeView(i.ViewPerspective)) +
-           ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) + ", \"sizeMem\": " + std::to_string(i.SizeMem) +
-           ", \"sizeValid\": " + (r.SizeValid() ? "true" : "false");
+    members += ", \"format\": " + std::to_string(i.Format) +
+               ", \"formatName\": " + JsonString(HostFormatTitle(i.Format)) +
+               ", \"compression\": " + JsonString(i.Compression) + ", \"width\": " + std::to_string(i.Width) +
+               ", \"height\": " + std::to_string(i.Height) +
+               ", \"xResolution\": " + (ResolutionKnown(i) ? std::to_string(i.XResolution) : "null") +
+               ", \"yResolution\": " + (ResolutionKnown(i) ? std::to_string(i.YResolution) : "null") +
+               ", \"viewPerspective\": " + std::to_string(i.ViewPerspective) +
+               ", \"rorient\": " + JsonString(RorientOf(i.ViewPerspective)) +
+               ", \"headerRorient\": " + (r.rorient ? JsonString(*r.rorient) : "null") +
+               ", \"headerRdensty\": " + (r.rdensty ? JsonString(*r.rdensty) : "null") +
+               ", \"orientation\": " + JsonString(DescribeView(i.ViewPerspective)) +
+               ", \"bitsPerPixel\": " + std::to_string(i.BitsPerPixel) +
+               ", \"sizeMem\": " + std::to_string(i.SizeMem) + ", \"sizeValid\": " + (r.SizeValid() ? "true" : "false");
     if (r.textHeader) {
-      out += ", \"headerRecords\": [";
-      for (std::size_t k = 0; k < r.records.size(); ++k)
-        out += std::string(k == 0 ? "" : ", ") + "{\"key\": " + JsonString(r.records[k].key) +
-               ", \"value\": " + JsonString(r.records[k].value) + "}";
-      out += "]";
+      members += ", \"headerRecords\": " + JsonInlineArray(r.records.size(), [&](std::size_t k) {
+                   return "{\"key\": " + JsonString(r.records[k].key) + ", \"value\": " +
+                          JsonString(r.records[k].value) + "}";
+                 });
     }
-    out += "}";
-  }
-  return out + (results.empty() ? "]\n" : "\n]\n");
+    return members;
+  });
 }
 
 }  // namespace cals_tool

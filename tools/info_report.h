@@ -36,12 +36,7 @@ InfoResult Identify(const CodecModule& codec, const std::string& path);
 // An invalid size is shown as stated and marked "(invalid)".
 std::string InfoText(const InfoResult& result);
 // A JSON array with one object per file; failed files carry "error" and
-// "status", identified ones "sizeValid". Valid UTF-8 whatever bytes a file
-// name holds: a byte that is not part of a UTF-8 sequence is written as
-// \udc80 to \udcff (Python's "surrogateescape" form, which gives the byte back).
+// "status", identified ones "sizeValid". Names and values as JsonString.
 std::string InfoJson(const std::vector<InfoResult>& results);
-
-// A JSON string literal of `text` under the rule above.
-std::string JsonString(const std::string& text);
 
 }  // namespace cals_tool

@@ -44,9 +44,6 @@ std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request);
 std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
-std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request);
-std::vector<ShownPage> ReadBackTiffThroughLibtiff(const ReadBackRequest& request);
-std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request);
 
 }  // namespace cals_tool
 

@@ -72,14 +72,16 @@ def test_bad_file_fails_gdal_translate_cleanly(tmp_path, name, data, stage, mess
 
 
 def test_without_the_codec_module_the_driver_says_so(tmp_path, samples):
-    # The plugin and the kernel library alone: the kernel's folder, where the
-    # codec modules are looked for, has none.
+    # The plugin and the kernel library alone, laid out as built: the
+    # kernel's folder, where the codec modules are looked for, has none.
     built = pathlib.Path(os.environ["GDAL_DRIVER_PATH"])
-    alone = tmp_path / "plugins"
-    alone.mkdir()
-    for name in ["gdal_CALSG4.so", *(p.name for p in built.glob("liborbimatix-kernel.so*"))]:
-        shutil.copy2(built / name, alone / name, follow_symlinks=False)
-    env = dict(os.environ, GDAL_DRIVER_PATH=str(alone))
+    alone = tmp_path / "lib"
+    plugins = alone / "gdalplugins"
+    plugins.mkdir(parents=True)
+    shutil.copy2(built / "gdal_CALSG4.so", plugins / "gdal_CALSG4.so")
+    for kernel in built.parent.glob("liborbimatix-kernel.so*"):
+        shutil.copy2(kernel, alone / kernel.name, follow_symlinks=False)
+    env = dict(os.environ, GDAL_DRIVER_PATH=str(plugins))
     result = run("gdalinfo", "-if", DRIVER, samples / "text300-tiled.ct2", env=env, check=False)
     assert result.returncode != 0
     assert "CALS codec module was not found" in result.stderr

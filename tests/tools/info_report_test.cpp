@@ -8,6 +8,7 @@
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
 #include "tools/info_report.h"
+#include "tools/json_text.h"
 
 namespace {
 using namespace cals_test;

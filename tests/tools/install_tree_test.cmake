@@ -36,6 +36,19 @@ foreach(library liborbimatix-kernel.so liborbimatix-codec-cals.so liborbimatix-c
   file(GLOB_RECURSE found ${prefix}/lib*/${library})
   list(APPEND installed ${found})
 endforeach()
+# The GDAL plugin and the Python extension, where they are built (their
+# paths given by the build), with their installed copies.
+foreach(loaded "${GDAL_PLUGIN}" "${PYTHON_EXTENSION}")
+  if(loaded)
+    get_filename_component(name ${loaded} NAME)
+    file(GLOB_RECURSE found ${prefix}/lib*/${name})
+    if(NOT EXISTS ${loaded} OR NOT found)
+      message(FATAL_ERROR "${name}: not built, or not installed under ${prefix}")
+    endif()
+    list(APPEND built ${loaded})
+    list(APPEND installed ${found})
+  endif()
+endforeach()
 check_runpaths(${built} ${installed})
 
 file(GLOB_RECURSE module ${prefix}/*/liborbimatix-codec-cals.so)
