@@ -1,14 +1,42 @@
-// Builds packed pixel rows from a line's black runs: runs are ORed into a zeroed line
-// of 64-bit words held in memory order (most significant pixel byte first),
-// which then goes out with one copy.
+// Builds packed pixel rows from a line's changing elements, in 64-bit words
+// held in memory order (most significant pixel byte first): sparse lines run
+// by run, ORed into a zeroed line that then goes out with one copy; dense
+// lines by toggles, written straight into the row.
 #include "faxcoder/g4/row_fill.h"
 
+#include <array>
 #include <cstring>
 
 namespace g4 {
+namespace {
+
+// Pixels x..63 of a word black, for x = 0..63, in memory order.
+consteval std::array<std::uint64_t, 64> BuildBlackFrom() {
+  std::array<std::uint64_t, 64> t{};
+  for (unsigned x = 0; x < 64; ++x) {
+    const std::uint64_t v = ~std::uint64_t{0} >> x;
+    for (unsigned b = 0; b < 8; ++b) t[x] |= ((v >> (56 - 8 * b)) & 0xFF) << (8 * b);
+  }
+  return t;
+}
+
+constexpr std::array<std::uint64_t, 64> kBlackFrom = BuildBlackFrom();
+
+// The last pixel of a word in memory order: the low bit of its last byte.
+constexpr unsigned kLastPixelBit = 56;
+
+}  // namespace
 
 RowFiller::RowFiller(std::uint32_t outWidth, std::uint32_t width)
     : outWidth_(outWidth < width ? outWidth : width), clip_(outWidth < width), words_((std::size_t{outWidth_} + 63) / 64 + 1, 0) {}
+
+void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
+  const std::size_t rowWords = words_.size() - 1;
+  if (rowWords > 0 && count >= kDenseElementsPerWord * rowWords)
+    BuildByToggles(e, count, out);
+  else
+    BuildByRuns(e, count, out);
+}
 
 void RowFiller::LongRun(std::uint64_t* w, std::uint32_t s, std::uint32_t e) {
   const std::size_t sw = s >> 6;
@@ -18,7 +46,7 @@ void RowFiller::LongRun(std::uint64_t* w, std::uint32_t s, std::uint32_t e) {
   w[ew] = Bytes(~std::uint64_t{0} << (63 - ((e - 1) & 63)));
 }
 
-void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
+void RowFiller::BuildByRuns(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
   std::uint64_t* w = words_.data();
   const std::uint32_t end = outWidth_;
   if (clip_) {
@@ -30,6 +58,41 @@ void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* o
   // Runs end at outWidth, so the bits past it are already 0.
   std::memcpy(out, w, (std::size_t{end} + 7) / 8);
   std::memset(w, 0, words_.size() * 8);
+}
+
+// Each element toggles the pixels from it to the end of its word, and the
+// colour at the end of each word carries into the next. Elements come in
+// order, so a word's toggles are gathered in a register and stored at each
+// element, without reading memory back; words no element falls in keep 0.
+void RowFiller::BuildByToggles(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
+  std::uint64_t* t = words_.data();
+  const std::uint32_t end = outWidth_;
+  // Elements at or past outWidth change only pixels that are not written.
+  std::size_t used = count;
+  if (clip_)
+    while (used > 0 && e[used - 1] >= end) --used;
+  std::size_t word = 0;
+  std::uint64_t acc = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    const std::uint32_t x = e[i];
+    const std::size_t w = x >> 6;
+    acc = (w == word ? acc : 0) ^ kBlackFrom[x & 63];
+    t[w] = acc;
+    word = w;
+  }
+  const std::size_t rowBytes = (std::size_t{end} + 7) / 8;
+  const std::size_t last = words_.size() - 2;  // the row's last word
+  std::uint64_t carry = 0;
+  for (std::size_t k = 0; k < last; ++k) {
+    const std::uint64_t v = t[k] ^ carry;
+    t[k] = 0;
+    std::memcpy(out + 8 * k, &v, 8);
+    carry = std::uint64_t{0} - ((v >> kLastPixelBit) & 1);
+  }
+  std::uint64_t v = t[last] ^ carry;
+  t[last] = 0;
+  if (end % 64 != 0) v &= ~kBlackFrom[end % 64];  // the pixels past outWidth white
+  std::memcpy(out + 8 * last, &v, rowBytes - 8 * last);
 }
 
 }  // namespace g4

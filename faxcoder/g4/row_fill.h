@@ -19,6 +19,13 @@ class RowFiller {
   void Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
 
  private:
+  // Lines with fewer elements than this per 64-pixel word of the row are
+  // built run by run; denser ones (noise, halftones) by toggles.
+  static constexpr std::size_t kDenseElementsPerWord = 16;
+
+  void BuildByRuns(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
+  void BuildByToggles(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
+
   // Adds the black run [s, e) to the words w of the line being built,
   // s < e <= outWidth. Runs come in order and do not overlap.
   static void Run(std::uint64_t* w, std::uint32_t s, std::uint32_t e) {

@@ -16,13 +16,14 @@ std::vector<std::uint8_t> EncodeImage(const Image& img) {
   return s;
 }
 
-class OutWidth : public ::testing::TestWithParam<std::uint32_t> {};
+class OutWidth : public ::testing::TestWithParam<std::tuple<Kind, std::uint32_t>> {};
 
 // Each row gets exactly (outWidth + 7) / 8 bytes: the first outWidth pixels,
-// then 0 bits; the rest of the stride is left alone.
+// then 0 bits; the rest of the stride is left alone. Noise rows are built
+// run by run, the denser checkerboard rows by toggles.
 TEST_P(OutWidth, ClipsRowsAndZeroesTheLastByte) {
-  const std::uint32_t outWidth = GetParam();
-  const Image img = MakeImage(Kind::Noise, 70, 9);
+  const auto [kind, outWidth] = GetParam();
+  const Image img = MakeImage(kind, 70, 9);
   const auto coded = EncodeImage(img);
   const std::size_t stride = 12;
   std::vector<std::uint8_t> out(stride * img.height, kGuard);
@@ -38,7 +39,12 @@ TEST_P(OutWidth, ClipsRowsAndZeroesTheLastByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, OutWidth, ::testing::Values(0u, 1u, 7u, 8u, 13u, 64u, 65u, 70u));
+INSTANTIATE_TEST_SUITE_P(Widths, OutWidth,
+                         ::testing::Combine(::testing::Values(Kind::Noise, Kind::Checker1),
+                                            ::testing::Values(0u, 1u, 7u, 8u, 13u, 64u, 65u, 70u)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(Decode, ReportsEofbAndBytesUsed) {
   const Image img = MakeImage(Kind::Text, 100, 30);
