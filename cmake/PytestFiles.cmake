@@ -1,4 +1,4 @@
-# One ctest entry per pytest file, run by the project's interpreter, with the sanitizer run time preloaded in sanitizer builds.
+# One ctest entry per pytest file, run by the project's interpreter; sanitizer builds preload the sanitizer run time.
 #
 # cals_pytest_files(PREFIX <name> AREAS <area>... ENVIRONMENT <VAR=value>...
 #                   WHAT <tests and how to leave them out> [TIMEOUT <seconds>])

@@ -26,7 +26,8 @@ Status ReadCoded(KernelCodecsRedirects& io, Stream* fd, std::uint64_t offset, st
     return status::kReadFailed;
   std::size_t first = kFirstReadChunk;
   if (end >= 0 && static_cast<std::uint64_t>(end) >= offset)
-    first = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(end) - offset + 1, kWriteChunk));
+    first =
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(end) - offset + 1, kWriteChunk));
   for (std::size_t chunk = first;; chunk = std::min(std::max(chunk, kFirstReadChunk) * 2, kMaxReadChunk)) {
     const std::size_t have = out.size();
     if (have >= limit) return status::kSuccess;

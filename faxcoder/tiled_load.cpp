@@ -1,4 +1,4 @@
-// LoadTiledFax: a directory of 512 x 512 G4 tiles decoded band by band in parallel into the host's bitmap, clipped to the image.
+// LoadTiledFax: 512 x 512 G4 tiles decoded band by band in parallel into the host's bitmap, clipped to the image.
 #include <algorithm>
 #include <vector>
 

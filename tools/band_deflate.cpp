@@ -1,4 +1,4 @@
-// DeflateScanlines: bands deflated by a few threads with their predecessors' 32 KiB as dictionary, emitted in order, Adler-32 combined.
+// DeflateScanlines: bands deflated by a few threads, each with the 32 KiB before it as dictionary; Adler-32 combined.
 #include "tools/band_deflate.h"
 
 #include <zlib.h>
@@ -150,7 +150,8 @@ class DeflateRun {
     const std::uint32_t first = band * bandRows_;
     const std::uint32_t count = std::min(bandRows_, rows_ - first);
     const std::uint32_t dictRows =
-        band == 0 ? 0 : std::min<std::uint32_t>(first, static_cast<std::uint32_t>((kWindow + scanline_ - 1) / scanline_));
+        band == 0 ? 0
+                  : std::min<std::uint32_t>(first, static_cast<std::uint32_t>((kWindow + scanline_ - 1) / scanline_));
     std::vector<std::uint8_t>& lines = coder.Lines();
     lines.resize((std::size_t{dictRows} + count) * scanline_);
     for (std::uint32_t i = 0; i < dictRows + count; ++i) fill_(first - dictRows + i, lines.data() + i * scanline_);

@@ -69,7 +69,9 @@ void CheckRecords(const std::string& path, K::KernelCodecsRedirects& redirects, 
     return std::any_of(records.begin(), records.end(), [&](const auto& rec) { return rec.key == key; });
   };
   for (const auto& [alternate, standard] : alternates)
-    if (has(alternate)) Warn(r, "record key " + std::string(alternate) + ", which the reader only tolerates for " + std::string(standard));
+    if (has(alternate))
+      Warn(r,
+           "record key " + std::string(alternate) + ", which the reader only tolerates for " + std::string(standard));
   for (std::string_view skipped : K::Codecs::kSkippedKeys)
     if (has(skipped)) Warn(r, "record key " + std::string(skipped) + ", which is no CALS key (skipped)");
   for (std::string_view key : CalsHeaderKeys) {
@@ -101,8 +103,8 @@ void CheckPastTheImage(const CodecModule& codec, const std::string& path, const 
   // it, and is not read.
   const std::uint64_t most = g4::MostCodedBytes(static_cast<std::uint64_t>(page.Width),
                                                 static_cast<std::uint64_t>(page.Height));
-  const std::vector<std::uint8_t> data =
-      ReadFileRange(path, K::Codecs::kCalsHeaderSize, static_cast<std::size_t>(std::min<std::uint64_t>(most, SIZE_MAX)));
+  const std::vector<std::uint8_t> data = ReadFileRange(
+      path, K::Codecs::kCalsHeaderSize, static_cast<std::size_t>(std::min<std::uint64_t>(most, SIZE_MAX)));
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
   const std::uintmax_t unread =
@@ -128,8 +130,8 @@ void CheckPastTheImage(const CodecModule& codec, const std::string& path, const 
   std::size_t end = data.size();
   while (end > works && data[end - 1] == 0) --end;
   if (end > works && !(end - works <= 4 && EndsWithEofb(data, end)))
-    Warn(r, "data after the end of the image (" + std::to_string(data.size() - works) + " bytes after the last line, from offset " +
-                std::to_string(K::Codecs::kCalsHeaderSize + works) + ")");
+    Warn(r, "data after the end of the image (" + std::to_string(data.size() - works) +
+                " bytes after the last line, from offset " + std::to_string(K::Codecs::kCalsHeaderSize + works) + ")");
 }
 
 void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentified& found, CheckResult& r) {

@@ -158,7 +158,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (cl.command == CommandLine::Command::Info && cl.operands.empty()) throw UsageError{"info needs a FILE"};
   if (cl.command == CommandLine::Command::Check && cl.operands.empty()) throw UsageError{"check needs a FILE"};
   if (cl.command == CommandLine::Command::Convert) {
-    if (cl.convert.raw && cl.convert.upright) throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
+    if (cl.convert.raw && cl.convert.upright)
+      throw UsageError{"--raw keeps the stored lines, --upright turns them: choose one"};
     if (cl.outputDir) {
       if (!cl.format) throw UsageError{"batch conversion (-o DIR) needs --format"};
       if (cl.operands.empty()) throw UsageError{"batch conversion needs at least one INPUT"};

@@ -1,4 +1,4 @@
-// The conversion pipeline: sources by content, sizes checked and memory admitted, pages laid out by the target's rule, written.
+// The conversion pipeline: sources by content, sizes checked, memory admitted, pages laid out by the target's rule.
 #include "tools/convert_job.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The file kinds the tool reads and writes, one table row each: names, extensions, host format, orientation, reader, writer.
+// The tool's file kinds, a table row each: names, extensions, host format, orientation rule, reader, writer.
 #pragma once
 
 #include <array>

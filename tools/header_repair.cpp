@@ -29,7 +29,8 @@ std::optional<HeaderRepair> HeaderRepair::OfBytes(std::vector<std::uint8_t> head
   for (std::size_t start = 0; start < header.size(); start += kCalsRecordSize) {
     const std::size_t end = std::min(header.size(), start + kCalsRecordSize);
     // The record's text ends at its first NUL, as the codec reads it.
-    const std::size_t textEnd = static_cast<std::size_t>(std::find(header.begin() + start, header.begin() + end, 0) - header.begin());
+    const std::size_t textEnd =
+        static_cast<std::size_t>(std::find(header.begin() + start, header.begin() + end, 0) - header.begin());
     for (std::size_t i = start; i < textEnd; ++i)
       if (header[i] == '\r') {
         header[i] = ' ';

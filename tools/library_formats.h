@@ -1,4 +1,4 @@
-// The readers and writers that need libspng, libtiff or libqpdf: one module of the program per library, loaded on first use.
+// The readers and writers needing libspng, libtiff or libqpdf: one module of the program per library, loaded on use.
 #pragma once
 
 #include <memory>

@@ -12,7 +12,8 @@ std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
 
 SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
   const PngHeader h = ReadPngHeader(request.path);
-  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
+  return {h.width, h.height, 1,
+          BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
 }
 
 std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request) {

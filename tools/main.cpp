@@ -38,7 +38,8 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
     if (!r.SizeValid()) {
       allOk = false;
       const std::string size = std::to_string(r.info.Width) + " x " + std::to_string(r.info.Height);
-      std::fprintf(stderr, "%s\n", FormatFailure(r.file, "the header states no valid size (" + size + ")", std::nullopt).c_str());
+      std::fprintf(stderr, "%s\n",
+                   FormatFailure(r.file, "the header states no valid size (" + size + ")", std::nullopt).c_str());
     }
   }
   return allOk ? 0 : 1;

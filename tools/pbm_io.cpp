@@ -128,7 +128,8 @@ DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
     out.kind = h.variant == '6' ? "PPM colour" : "PGM gray";
     const GrayToBits binarise(threshold, out.kind);
     const std::size_t channels = h.variant == '6' ? 3 : 1;
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(h.width) * channels), gray(static_cast<std::size_t>(h.width));
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(h.width) * channels),
+        gray(static_cast<std::size_t>(h.width));
     for (std::int32_t y = 0; y < b.Height; ++y) {
       in.Read(samples.data(), samples.size(), "PNM");
       for (std::size_t x = 0; x < gray.size(); ++x) {

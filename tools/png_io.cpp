@@ -57,10 +57,10 @@ struct PngReader {
     header.interlaced = ihdr.interlace_method != 0;
     header.oneBitRows = ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE && !header.interlaced;
     static const char* const kTypes[] = {"gray", "", "RGB", "palette", "gray+alpha", "", "RGBA"};
-    header.kind = ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE
-                      ? "1-bit PNG"
-                      : std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") +
-                            " PNG";
+    header.kind =
+        ihdr.bit_depth == 1 && ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE
+            ? "1-bit PNG"
+            : std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") + " PNG";
   }
 };
 
@@ -94,7 +94,8 @@ DecodedImage DecodePng(const std::string& path, std::optional<int> threshold) {
     const GrayToBits binarise(threshold, out.kind);
     std::vector<std::uint8_t> gray(static_cast<std::size_t>(h.width));
     auto settle = [&](const std::uint8_t* rgba, std::int32_t y) {
-      for (std::size_t x = 0; x < gray.size(); ++x, rgba += 4) gray[x] = GrayOverWhite(rgba[0], rgba[1], rgba[2], rgba[3]);
+      for (std::size_t x = 0; x < gray.size(); ++x, rgba += 4)
+        gray[x] = GrayOverWhite(rgba[0], rgba[1], rgba[2], rgba[3]);
       binarise.Row(gray.data(), h.width, b.Row(y));
     };
     if (!h.interlaced) {

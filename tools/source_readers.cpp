@@ -149,7 +149,9 @@ std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {
 std::unique_ptr<PageSource> ReadTiffSource(const ReadRequest& request) {
   return LoadLibraryFormats(FormatLibrary::Tiff).readTiff(request);
 }
-SourceShape ProbePngSource(const ReadRequest& request) { return LoadLibraryFormats(FormatLibrary::Png).probePng(request); }
+SourceShape ProbePngSource(const ReadRequest& request) {
+  return LoadLibraryFormats(FormatLibrary::Png).probePng(request);
+}
 SourceShape ProbeTiffSource(const ReadRequest& request) {
   return LoadLibraryFormats(FormatLibrary::Tiff).probeTiff(request);
 }

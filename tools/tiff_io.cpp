@@ -135,7 +135,8 @@ TiffHeader TiffPages::Header(std::size_t page) {
   header.orientation = orientation >= 1 && orientation <= 8 ? orientation : ORIENTATION_TOPLEFT;
   header.minIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
   header.bilevel = bps == 1 && spp == 1 &&
-                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && !TIFFIsTiled(tif);
+                   (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) &&
+                   !TIFFIsTiled(tif);
   header.kind = header.bilevel ? "bilevel TIFF" : std::to_string(bps) + "-bit " + std::to_string(spp) + "-sample TIFF";
   return header;
 }
@@ -153,7 +154,8 @@ DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::
   if (header.bilevel) {
     const bool exactG4 = !header.minIsBlack && header.orientation == ORIENTATION_TOPLEFT;
     std::optional<BitmapHandle> coded = DecodeG4Strips(tif, codec, w, h, exactG4 ? storedG4 : nullptr);
-    BitmapHandle b = coded ? std::move(*coded) : AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    BitmapHandle b =
+        coded ? std::move(*coded) : AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const std::size_t rowBytes = PackedRowBytes(w);
     if (coded) {
       if (header.minIsBlack)
@@ -179,14 +181,16 @@ DecodedImage TiffPages::Decode(std::size_t page, const CodecModule& codec, std::
   BitmapHandle rgba;
   const auto status = rgba.Allocate(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 32);
   if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
-  if (TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<std::uint32_t*>(rgba.Pixels()), ORIENTATION_TOPLEFT, 0) != 1)
+  auto* pixels = reinterpret_cast<std::uint32_t*>(rgba.Pixels());
+  if (TIFFReadRGBAImageOriented(tif, w, h, pixels, ORIENTATION_TOPLEFT, 0) != 1)
     throw TiffError("cannot decode TIFF");
   BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
   const GrayToBits binarise(threshold, out.kind);
   std::vector<std::uint8_t> gray(w);
   for (std::int32_t y = 0; y < b.Height; ++y) {
     const auto* p = reinterpret_cast<const std::uint32_t*>(rgba.Row(y));
-    for (std::uint32_t x = 0; x < w; ++x) gray[x] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
+    for (std::uint32_t x = 0; x < w; ++x)
+      gray[x] = GrayOverWhite(TIFFGetR(p[x]), TIFFGetG(p[x]), TIFFGetB(p[x]), TIFFGetA(p[x]));
     binarise.Row(gray.data(), w, b.Row(y));
   }
   out.bitmap = std::move(b);

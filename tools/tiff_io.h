@@ -1,4 +1,4 @@
-// TIFF reading page by page (bilevel strips exactly, anything else through libtiff's RGBA reader) and multi-page Group 4 TIFF writing.
+// TIFF read page by page (bilevel strips exactly, others through libtiff's RGBA reader); multi-page G4 TIFF written.
 #pragma once
 
 #include <cstddef>

@@ -64,7 +64,8 @@ def main():
                     for jobs in (4, cores):
                         out = os.path.join(work, "gm")
                         fresh(out)
-                        script = ('xargs -P %d -I{} sh -c \'%s convert "$1" %s "%s/$(basename "$1" .cal).%s"\' _ {} < %s'
+                        script = ('xargs -P %d -I{} sh -c '
+                                  '\'%s convert "$1" %s "%s/$(basename "$1" .cal).%s"\' _ {} < %s'
                                   % (jobs, gm, " ".join(gm_args[kind]), out, extension[kind], listing))
                         results.setdefault("gm, xargs -P %d" % jobs, []).append(timed(["sh", "-c", script]))
             one = statistics.median(results["cals -j 1"])
@@ -81,8 +82,10 @@ def main():
             ("to TIFF: cals", [cals, "convert", page, os.path.join(work, "c.tif")]),
         ]
         if gm:
-            contenders += [("to PDF: gm convert", [gm, "convert", page, "-compress", "Group4", os.path.join(work, "g.pdf")]),
-                           ("to TIFF: gm convert", [gm, "convert", page, "-compress", "Group4", os.path.join(work, "g.tif")])]
+            contenders += [
+                ("to PDF: gm convert", [gm, "convert", page, "-compress", "Group4", os.path.join(work, "g.pdf")]),
+                ("to TIFF: gm convert", [gm, "convert", page, "-compress", "Group4", os.path.join(work, "g.tif")]),
+            ]
         if img2pdf:
             contenders.append(("G4 TIFF to PDF: img2pdf", [img2pdf, "-o", os.path.join(work, "i.pdf"), tif]))
         times = {name: [] for name, _ in contenders}

@@ -93,7 +93,8 @@ PageTimes TimePage(const Page& page, g4bench::MupdfFax& mupdf, const std::string
       ours.clear();
       g4::Encode(img.pixels.data(), img.stride, img.width, img.height, img.width, img.height, false, ours);
     }));
-    s[kEncode][kLibtiff].push_back(Seconds([&] { tiff = g4::testing::TiffWriteG4(img.pixels.data(), img.width, img.height); }));
+    s[kEncode][kLibtiff].push_back(
+        Seconds([&] { tiff = g4::testing::TiffWriteG4(img.pixels.data(), img.width, img.height); }));
     s[kEncode][kMupdf].push_back(
         Seconds([&] { mupdfEncodeOk = mupdf.Encode(inverted, img.width, img.height, mupdfCoded) && mupdfEncodeOk; }));
     s[kDecode][kOurs].push_back(Seconds([&] {
@@ -115,7 +116,8 @@ PageTimes TimePage(const Page& page, g4bench::MupdfFax& mupdf, const std::string
   if (decoded.error != g4::Error::None || oursOut != img.pixels) throw Failure("our decoder gave other pixels");
   if (!tiffOk || tiffOut != img.pixels) throw Failure("libtiff's decoder gave other pixels");
   if (!mupdfDecodeOk || mupdfOut != img.pixels) throw Failure("MuPDF's decoder gave other pixels");
-  if (!decodesToPage(g4::testing::TiffRawStrip(tiff))) throw Failure("libtiff's coded data does not decode to the page");
+  if (!decodesToPage(g4::testing::TiffRawStrip(tiff)))
+    throw Failure("libtiff's coded data does not decode to the page");
   if (!mupdfEncodeOk || !decodesToPage(mupdfCoded)) throw Failure("MuPDF's coded data does not decode to the page");
 
   PageTimes times{};

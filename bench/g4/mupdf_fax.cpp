@@ -38,7 +38,8 @@ bool MupdfFax::Encode(const std::vector<std::uint8_t>& pixelsZeroIsBlack, std::u
   fz_buffer* volatile buffer = nullptr;
   volatile bool ok = true;
   fz_try(ctx_) {
-    buffer = fz_compress_ccitt_fax_g4(ctx_, pixelsZeroIsBlack.data(), static_cast<int>(width), static_cast<int>(height));
+    buffer =
+        fz_compress_ccitt_fax_g4(ctx_, pixelsZeroIsBlack.data(), static_cast<int>(width), static_cast<int>(height));
     unsigned char* data = nullptr;
     const std::size_t size = fz_buffer_storage(ctx_, buffer, &data);
     coded.assign(data, data + size);

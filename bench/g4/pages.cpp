@@ -23,7 +23,8 @@ bool IsPbmName(const fs::path& p) {
 std::string PageName(const fs::path& p) {
   std::string name = p.filename().string();
   for (const char* ext : {".gz", ".pbm"})
-    if (name.size() > std::string(ext).size() && name.ends_with(ext)) name.resize(name.size() - std::string(ext).size());
+    if (name.size() > std::string(ext).size() && name.ends_with(ext))
+      name.resize(name.size() - std::string(ext).size());
   return name;
 }
 

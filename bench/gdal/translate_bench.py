@@ -1,4 +1,4 @@
-# gdal_translate of the same CALS Type 1 file through our CALSG4 driver and through GDAL's own CALS driver: wall time and peak memory of each whole process.
+# gdal_translate of one CALS Type 1 file through our CALSG4 driver and GDAL's own CALS driver: wall time, peak memory.
 import os
 import statistics
 import subprocess

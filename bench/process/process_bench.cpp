@@ -1,4 +1,4 @@
-// process-bench SAMPLES_DIR: whole `cals convert` processes on every path against GraphicsMagick, ImageMagick, GDAL and tiffcp, and batch scaling.
+// process-bench SAMPLES_DIR: whole `cals convert` processes against GraphicsMagick, ImageMagick, GDAL, tiffcp; batches.
 //
 // Each path runs every contender once per round, in turn, for several
 // rounds; the median wall time of each counts, so a drift of the machine's
@@ -152,8 +152,9 @@ int main(int argc, char** argv) {
     p.cal = base + ".cal", p.pbm = base + ".pbm", p.png = base + ".png", p.tif = base + ".tif";
     const std::string source = samples + "/" + p.name + ".pbm.gz";
     if (Run({cals, "convert", "--dpi", p.name == "text300" ? "300" : "400", source, p.cal}) != 0 ||
-        Run({cals, "convert", p.cal, base + "-cals.pbm"}) != 0 || Run({gm, "convert", base + "-cals.pbm", p.pbm}) != 0 ||
-        Run({gm, "convert", p.pbm, p.png}) != 0 || Run({gm, "convert", p.pbm, "-compress", "Group4", p.tif}) != 0) {
+        Run({cals, "convert", p.cal, base + "-cals.pbm"}) != 0 ||
+        Run({gm, "convert", base + "-cals.pbm", p.pbm}) != 0 || Run({gm, "convert", p.pbm, p.png}) != 0 ||
+        Run({gm, "convert", p.pbm, "-compress", "Group4", p.tif}) != 0) {
       std::printf("cannot write the inputs of %s (is the fax coder built?)\n", p.name.c_str());
       return 1;
     }

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const g4::DecodeResult r = g4::Decode(coded.data(), coded.size(), width, lines, ours.data(), stride, width);
   if (r.error == g4::Error::NoProgress || r.error == g4::Error::Truncated) return 0;
   if (r.error != g4::Error::None) Fail("libtiff decodes cleanly what we refuse", static_cast<int>(r.error), r.lines);
-  if (theirs.size() != ours.size()) Fail("strip sizes differ", static_cast<long>(theirs.size()), static_cast<long>(ours.size()));
+  if (theirs.size() != ours.size())
+    Fail("strip sizes differ", static_cast<long>(theirs.size()), static_cast<long>(ours.size()));
   // The bits past the width in a row's last byte are no pixels.
   const auto lastByte = static_cast<std::uint8_t>(width % 8 == 0 ? 0xFF : 0xFF00 >> (width % 8));
   for (std::size_t y = 0; y < lines; ++y) {

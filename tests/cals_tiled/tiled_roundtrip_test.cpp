@@ -1,4 +1,4 @@
-// Real pixels through the real fax coder: bitmaps saved as 130 and loaded back are identical, orientation included; tile types.
+// Real pixels through the real fax coder: bitmaps saved as 130 load back identical, orientation included; tile types.
 #include <gtest/gtest.h>
 
 #include <algorithm>

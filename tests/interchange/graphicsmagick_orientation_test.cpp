@@ -1,4 +1,4 @@
-// CALS files GraphicsMagick writes from TIFFs of each Orientation tag, read by cals: upright wherever its angle pair is unambiguous.
+// CALS files GraphicsMagick writes from TIFFs of each Orientation tag: upright wherever the angle pair is unambiguous.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

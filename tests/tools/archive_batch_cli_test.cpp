@@ -1,4 +1,4 @@
-// Batches over folder trees: -r, outputs below DIR in the inputs' folders, skipped non-images, --skip-existing, --report.
+// Batches over folder trees: -r, outputs below DIR in the inputs' folders, non-images, --skip-existing, --report.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,8 +100,9 @@ TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
   EXPECT_EQ(r.exitCode, 1) << r.err;  // cut.cal
   EXPECT_EQ(Slurp(out + "/a/x.pdf"), "finished earlier");
   EXPECT_TRUE(fs::is_regular_file(out + "/b/x.pdf"));
-  EXPECT_NE(ReportLines(report).at(work + "/archive/a/x.cal").find("\"status\": \"skipped\", \"message\": \"output exists\""),
-            std::string::npos);
+  EXPECT_NE(
+      ReportLines(report).at(work + "/archive/a/x.cal").find("\"status\": \"skipped\", \"message\": \"output exists\""),
+      std::string::npos);
 
   // x.cal and x.pbm of one folder would both be x.png: the later is refused
   // before anything of that folder is written.

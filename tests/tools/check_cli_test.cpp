@@ -1,4 +1,4 @@
-// `cals check`: each kind of header fault, damaged G4 data and data past the image, as text and JSON, with the exit status.
+// `cals check`: each kind of header fault, damaged G4 data and data past the image, as text and JSON, and exit status.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,7 +29,8 @@ TEST(Check, EachFaultIsNamedAndOnlyDamageFails) {
   ToolTree tree;
   const std::string work = tree.Work();
   std::ofstream(work + "/page.pbm", std::ios::binary) << PbmBytes(RandomBitmap(240, 160, 8));
-  ASSERT_EQ(RunProgram({tree.Program(), "convert", "--dpi", "300", work + "/page.pbm", work + "/good.cal"}).exitCode, 0);
+  ASSERT_EQ(RunProgram({tree.Program(), "convert", "--dpi", "300", work + "/page.pbm", work + "/good.cal"}).exitCode,
+            0);
   const std::string good = Slurp(work + "/good.cal");
   const std::string g4 = good.substr(kHeader);
   const std::string rpelcnt = "rpelcnt: 000240,000160";
@@ -81,14 +82,15 @@ TEST(Check, EachFaultIsNamedAndOnlyDamageFails) {
   RunLimits limits;
   limits.stdoutFile = work + "/../check.json";
   EXPECT_EQ(RunProgram(all, limits).exitCode, 1);
-  const ProcessResult parsed = RunProgram(
-      {"/usr/bin/python3", "-c",
-       "import json,sys; r=json.load(open(sys.argv[1])); print(' '.join(e['verdict'] for e in r), len(r[1]['reasons']))",
-       limits.stdoutFile});
+  const ProcessResult parsed = RunProgram({"/usr/bin/python3", "-c",
+                                           "import json,sys; r=json.load(open(sys.argv[1])); "
+                                           "print(' '.join(e['verdict'] for e in r), len(r[1]['reasons']))",
+                                           limits.stdoutFile});
   EXPECT_EQ(parsed.out, "ok warnings warnings warnings warnings warnings damaged damaged 1\n") << parsed.err;
   const ProcessResult walked = RunProgram({tree.Program(), "check", "-r", work});
   EXPECT_EQ(walked.exitCode, 1);
-  for (const Case& c : cases) EXPECT_NE(walked.out.find(work + "/" + c.name + ": " + c.verdict), std::string::npos) << walked.out;
+  for (const Case& c : cases)
+    EXPECT_NE(walked.out.find(work + "/" + c.name + ": " + c.verdict), std::string::npos) << walked.out;
 }
 
 }  // namespace

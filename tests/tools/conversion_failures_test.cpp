@@ -1,4 +1,4 @@
-// What the program refuses and how: usage errors, unreadable and non-bilevel input, same-file output, failed and full-disk writes.
+// What the program refuses and how: usage, unreadable or non-bilevel input, same-file output, failed or full writes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -62,7 +62,9 @@ TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
   const std::string o = work + "/out.png";
   const Case cases[] = {
       {{"convert", work + "/missing.cal", o}, 1, work + "/missing.cal: cannot open: No such file"},
-      {{"convert", work + "/junk.bin", o}, 1, work + "/junk.bin: not a CALS, G4 raster, PBM, PNG or TIFF file (status -9)"},
+      {{"convert", work + "/junk.bin", o},
+       1,
+       work + "/junk.bin: not a CALS, G4 raster, PBM, PNG or TIFF file (status -9)"},
       {{"info", work + "/junk.bin"}, 1, work + "/junk.bin: not a recognised file of this format (status -9)"},
       {{"info", work + "/tiny.bin"}, 1, work + "/tiny.bin: not a CALS or G4 raster file\n"},
       {{"info", work + "/cut.cal"}, 1, work + "/cut.cal: read failed or file truncated (status -7)"},

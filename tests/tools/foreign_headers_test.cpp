@@ -1,4 +1,4 @@
-// Files as other tools and archives write them, through the program: orientation records, CR LF and capital keys, short files, resolutions, --upright.
+// Files as other tools write them: orientation records, CR LF and capital keys, short files, resolutions, --upright.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -140,12 +140,14 @@ TEST_F(ForeignHeaders, FilesTooShortForAnyHeaderAreNotCals) {
   const struct {
     const char* name;
     std::string bytes;
-  } cases[] = {{"four bytes", "1,2\n"}, {"forty bytes", calendar.substr(0, 40)}, {"a header's start", "srcdocid: NONE"}};
+  } cases[] = {
+      {"four bytes", "1,2\n"}, {"forty bytes", calendar.substr(0, 40)}, {"a header's start", "srcdocid: NONE"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = work + "/short.cal";
     WriteFile(file, c.bytes);
-    for (const auto& args : {std::vector<std::string>{"info", file}, std::vector<std::string>{"convert", file, work + "/s.png"}}) {
+    for (const auto& args :
+         {std::vector<std::string>{"info", file}, std::vector<std::string>{"convert", file, work + "/s.png"}}) {
       const ProcessResult r = Cals(args);
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_EQ(r.err, file + ": not a CALS or G4 raster file\n");

@@ -42,7 +42,8 @@ TEST(InfoReport, ASizeBelowOnePixelIsMarkedInvalidInBothFormsAndFails) {
     EXPECT_NE(json.out.find(c.valid ? "\"sizeValid\": true" : "\"sizeValid\": false"), std::string::npos) << json.out;
     if (!c.valid) {
       for (const ProcessResult* r : {&text, &json})
-        EXPECT_NE(r->err.find(file + ": the header states no valid size (" + c.size + ")"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find(file + ": the header states no valid size (" + c.size + ")"), std::string::npos)
+            << r->err;
     }
   }
 }

@@ -1,4 +1,4 @@
-// Memory bounds: sizes checked against the pixel budget and the target before decoding, streams read only as far as needed, a batch sharing the budget.
+// Memory bounds: sizes checked before decoding, streams read only as far as needed, a batch sharing the budget.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -45,19 +45,23 @@ std::string Be32(std::uint32_t v) {
 std::string PngChunk(const std::string& type, const std::string& data) {
   const std::string body = type + data;
   return Be32(static_cast<std::uint32_t>(data.size())) + body +
-         Be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+         Be32(static_cast<std::uint32_t>(
+             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 // Signature, IHDR of an 8-bit RGB image, an empty IDAT, IEND: 69 bytes.
 std::string PngClaiming(std::uint32_t w, std::uint32_t h) {
-  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5)) +
-         PngChunk("IDAT", "") + PngChunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         PngChunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5)) + PngChunk("IDAT", "") +
+         PngChunk("IEND", "");
 }
 
 // A little-endian TIFF of 8-bit RGB claiming w x h in one strip it does not hold.
 std::string TiffClaiming(std::uint32_t w, std::uint32_t h) {
   auto le16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
-  auto le32 = [&](std::uint32_t v) { return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16)); };
+  auto le32 = [&](std::uint32_t v) {
+    return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16));
+  };
   struct Entry {
     std::uint16_t tag, type;
     std::uint32_t count, value;

@@ -1,4 +1,4 @@
-// All eight ViewPerspectives through the program: CALS files of each stored orientation, turned upright, kept raw, copied.
+// All eight ViewPerspectives through the program: CALS files of each orientation, turned upright, kept raw, copied.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

@@ -1,4 +1,4 @@
-// The eight CALS orientations: the pairs the codec writes, their TIFF Orientation, and stored lines built from an upright image.
+// The eight CALS orientations: the pairs the codec writes, their TIFF Orientation, stored lines from an upright image.
 #pragma once
 
 #include <algorithm>

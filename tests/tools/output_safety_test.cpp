@@ -1,4 +1,4 @@
-// What a conversion may replace: inputs of the run, devices, FIFOs, links, read-only files, long names, and signals mid-run.
+// What a conversion may replace: the run's inputs, devices, FIFOs, links, read-only files, long names; signals.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -73,8 +73,10 @@ TEST_F(OutputSafety, ABatchWritesNoOutputThatIsOneOfItsInputsOrAnotherOutput) {
   };
   const Case cases[] = {
       // a.ct2 would become ./a.cal, the second input, which itself maps onto itself.
-      {work, {ct2, cal},
-       {ct2 + ": output " + work + "/a.cal is the input " + cal, cal + ": output " + work + "/a.cal is the input file itself"}},
+      {work,
+       {ct2, cal},
+       {ct2 + ": output " + work + "/a.cal is the input " + cal,
+        cal + ": output " + work + "/a.cal is the input file itself"}},
       {work + "/out", {second, cal}, {second + ": output " + work + "/out/in/b.cal is the input " + cal}},
   };
   for (const Case& c : cases) {

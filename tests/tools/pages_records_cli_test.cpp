@@ -194,8 +194,9 @@ TEST_F(PagesCli, HeaderRecordsAreSetCarriedAndMappedToTiff) {
   std::ofstream(work + "/latin.cal", std::ios::binary) << latin;
   const ProcessResult left = Cals({"convert", work + "/latin.cal", work + "/latin2.cal"});
   ASSERT_EQ(left.exitCode, 0) << left.err;
-  EXPECT_NE(left.err.find("note: header record left out: notes: the value holds a byte that is not printable 7-bit ASCII"),
-            std::string::npos)
+  EXPECT_NE(
+      left.err.find("note: header record left out: notes: the value holds a byte that is not printable 7-bit ASCII"),
+      std::string::npos)
       << left.err;
   EXPECT_EQ(HeaderRecord(work + "/latin2.cal", 11), "notes: NONE");
   EXPECT_EQ(HeaderRecord(work + "/latin2.cal", 1), "srcdocid: DOC-0042");

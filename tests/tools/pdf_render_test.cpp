@@ -29,7 +29,8 @@ struct Renderer {
 const Renderer kRenderers[] = {
     {"mutool draw", "mutool",
      [](const std::string& p, const std::string& pdf, int page, int dpi, const std::string& out) {
-       return std::vector<std::string>{p, "draw", "-q", "-r", std::to_string(dpi), "-o", out, pdf, std::to_string(page)};
+       return std::vector<std::string>{
+           p, "draw", "-q", "-r", std::to_string(dpi), "-o", out, pdf, std::to_string(page)};
      },
      false},
     {"pdftoppm", "pdftoppm",
@@ -161,7 +162,8 @@ TEST_F(PdfRender, RecordsGoIntoTheMetadataAndPdfAAddsItsParts) {
   for (const bool pdfa : {false, true}) {
     SCOPED_TRACE(pdfa ? "PDF/A" : "PDF");
     const std::string pdf = work + (pdfa ? "/a.pdf" : "/plain.pdf");
-    std::vector<std::string> args = {"convert", "--set", "srcdocid=DWG 12/7", "--set", "notes=rev <B> & C", source, pdf};
+    std::vector<std::string> args = {"convert", "--set", "srcdocid=DWG 12/7", "--set", "notes=rev <B> & C", source,
+                                     pdf};
     if (pdfa) args.insert(args.begin() + 1, "--pdfa");
     ASSERT_EQ(Cals(args).exitCode, 0);
     EXPECT_EQ(RunProgram({qpdf, "--check", pdf}).exitCode, 0);

@@ -1,4 +1,4 @@
-// The band-parallel zlib stream and the PNG written around it: inflated back exactly, on any thread count and band layout.
+// The band-parallel zlib stream and the PNG around it: inflated back exactly, on any thread count and band layout.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>

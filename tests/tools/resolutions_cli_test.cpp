@@ -1,4 +1,4 @@
-// Resolutions through conversions: both directions kept where the target states two, noted where it states one or cannot state them.
+// Resolutions through conversions: both kept where the target states two, noted where it states one or none.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -24,7 +24,8 @@ void WriteTiff(const std::string& path, const BitmapHandle& b, float xDpi, float
   TIFFSetField(t, TIFFTAG_XRESOLUTION, xDpi);
   TIFFSetField(t, TIFFTAG_YRESOLUTION, yDpi);
   TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  for (int y = 0; y < b.Height; ++y) TIFFWriteScanline(t, const_cast<std::uint8_t*>(b.Row(y)), static_cast<std::uint32_t>(y), 0);
+  for (int y = 0; y < b.Height; ++y)
+    TIFFWriteScanline(t, const_cast<std::uint8_t*>(b.Row(y)), static_cast<std::uint32_t>(y), 0);
   TIFFClose(t);
 }
 

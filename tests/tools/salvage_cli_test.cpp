@@ -1,4 +1,4 @@
-// --salvage: a CALS page whose G4 data breaks keeps the lines before the break, says so, and exits 3; without it the error says what could be saved.
+// --salvage: a page whose G4 data breaks keeps the lines before the break and exits 3; without it, the error says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,7 +48,8 @@ TEST(Salvage, ADamagedPageKeepsTheLinesBeforeTheFaultOnlyWhenAsked) {
 
   const ProcessResult refused = RunProgram({tree.Program(), "convert", work + "/broken.cal", work + "/out.pbm"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("; " + lines + " could be saved with --salvage (status "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("; " + lines + " could be saved with --salvage (status "), std::string::npos)
+      << refused.err;
   EXPECT_FALSE(std::filesystem::exists(work + "/out.pbm"));
 
   const ProcessResult salvaged =

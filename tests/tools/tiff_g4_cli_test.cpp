@@ -1,4 +1,4 @@
-// G4 TIFF through the program: strips decoded by our coder in every layout, TIFF written as raw G4 strips, G4 data passed through as it is.
+// G4 TIFF through the program: strips decoded by our coder in every layout, raw G4 strips written, G4 data passed on.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

@@ -1,4 +1,4 @@
-// A relocated install-like tree of the cals program for tests: bin/cals, lib/ with the kernel, the codec and a fax coder.
+// A relocated install-like tree of the cals program for tests: bin/cals, lib/ with the kernel, codec and a fax coder.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-// --verify: every kind read back and passed, and a coder that loses a row while reporting success caught before the rename.
+// --verify: every kind read back and passed; a coder that loses a row yet reports success is caught before the rename.
 #include <gtest/gtest.h>
 
 #include <filesystem>
