@@ -7,9 +7,10 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "common/helper_threads.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -96,34 +97,6 @@ class TileRun {
   std::uint64_t awaited_ = kNone;  // the tile the calling thread sleeps on
 };
 
-// The helper threads of one run: they take tiles until none is left, and
-// are stopped and joined when the run ends, however it ends.
-class Helpers {
- public:
-  Helpers(TileRun& run, unsigned count) : run_(run) {
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([&r = run_] { r.Drain(); });
-      } catch (const std::system_error&) {
-        break;  // the system gives no more threads: code with those there are
-      }
-    }
-  }
-  Helpers(const Helpers&) = delete;
-  Helpers& operator=(const Helpers&) = delete;
-  ~Helpers() { Join(); }
-
-  void Join() {
-    run_.Stop();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-  }
-
- private:
-  TileRun& run_;
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 unsigned CoreCount() {
@@ -135,7 +108,7 @@ void ForEachTile(std::uint32_t count, unsigned threads, const TileWork& work, co
   if (count == 0) return;
   const unsigned wanted = std::min<std::uint64_t>(threads != 0 ? threads : CoreCount(), count);
   TileRun run(count, work);
-  Helpers helpers(run, wanted - 1);
+  HelperThreads helpers(run, &TileRun::Drain, wanted - 1);
   for (std::uint32_t tile = 0; tile < count; ++tile) {
     // The calling thread codes tiles too while the one it waits for is not
     // done, and only sleeps when there is nothing left to take.

@@ -42,7 +42,7 @@ std::int64_t VsiStream::Seek(std::int64_t offset, std::int32_t origin) {
   } else if (origin != K::kSeekBegin) {
     return -1;
   }
-  const std::int64_t target = base + offset;
+  const std::int64_t target = K::SeekTarget(base, offset);
   if (target < 0) {
     VSIFSeekL(file_, current, SEEK_SET);
     return -1;

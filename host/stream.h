@@ -16,6 +16,14 @@ inline constexpr std::int32_t kSeekBegin = 0;
 inline constexpr std::int32_t kSeekCurrent = 1;
 inline constexpr std::int32_t kSeekEnd = 2;
 
+// The position a seek of `offset` bytes from `base` (the start, the current
+// position or the end, never negative) moves to, or -1 when that lies before
+// the start or past what a position can hold.
+constexpr std::int64_t SeekTarget(std::int64_t base, std::int64_t offset) {
+  if (base < 0 || (offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return -1;
+  return base + offset;
+}
+
 // Open numbers of the platform (FileMode, FileAccess, FileShare).
 namespace file_mode {
 inline constexpr std::int32_t kCreateNew = 1, kCreate = 2, kOpen = 3, kOpenOrCreate = 4, kTruncate = 5, kAppend = 6;

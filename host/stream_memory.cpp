@@ -54,8 +54,9 @@ std::int64_t MemoryStream::Seek(std::int64_t offset, std::int32_t origin) {
     case kSeekEnd: base = static_cast<std::int64_t>(bytes_->size()); break;
     default: return -1;
   }
-  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return -1;
-  position_ = base + offset;
+  const std::int64_t target = SeekTarget(base, offset);
+  if (target < 0) return -1;
+  position_ = target;
   return position_;
 }
 

@@ -7,10 +7,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "common/helper_threads.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -194,30 +193,6 @@ class DeflateRun {
   std::exception_ptr error_;
 };
 
-// Helper threads of one run, stopped and joined however it ends.
-class Helpers {
- public:
-  Helpers(DeflateRun& run, unsigned count) : run_(run) {
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([&r = run_] { r.Help(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads: the caller codes what is left
-      }
-    }
-  }
-  Helpers(const Helpers&) = delete;
-  Helpers& operator=(const Helpers&) = delete;
-  ~Helpers() {
-    run_.Stop();
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  DeflateRun& run_;
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const ScanlineFill& fill, const StreamPiece& emit,
@@ -225,7 +200,7 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   if (rows == 0 || scanlineBytes == 0) throw ToolError("PNG compression of an empty image");
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
-  Helpers helpers(run, std::min(threads, run.Bands()) - 1);
+  Orbimatix::Kernel::HelperThreads helpers(run, &DeflateRun::Help, std::min(threads, run.Bands()) - 1);
   BandCoder coder;
   emit(kZlibHeader, sizeof kZlibHeader);
   uLong adler = adler32(0L, Z_NULL, 0);

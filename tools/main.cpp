@@ -72,7 +72,7 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
   } else {
     struct stat st {};
     if (::stat(cl.outputDir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "cals: %s is not a directory\n", cl.outputDir->c_str());
+      std::fprintf(stderr, "cals: %s is not a directory (-o DIR names an existing folder)\n", cl.outputDir->c_str());
       return 1;
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

@@ -1,10 +1,13 @@
-// Outputs keyed by their directory's device and inode plus the final name; inputs by their own device and inode.
+// Outputs keyed by their nearest existing folder's identity plus the path below it; inputs by their own identity.
 #include "tools/output_plan.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "tools/output_target.h"
@@ -17,6 +20,22 @@ using FileId = std::pair<dev_t, ino_t>;
 // Where an output lands: two paths with the same place write one file,
 // whether or not it exists yet.
 using Place = std::tuple<dev_t, ino_t, std::string>;
+
+// The nearest folder of `directory` that exists, with the rest of the path
+// below it: a batch's output folders are made only when their first file
+// is written, so two outputs of one folder not made yet must still meet.
+std::optional<Place> PlaceOf(const std::string& directory, const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::path folder = std::filesystem::absolute(directory, ignored).lexically_normal();
+  std::filesystem::path below = name;
+  for (;;) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return Place{st.st_dev, st.st_ino, below.string()};
+    if (errno != ENOENT || folder == folder.parent_path()) return std::nullopt;
+    below = folder.filename() / below;
+    folder = folder.parent_path();
+  }
+}
 
 }  // namespace
 
@@ -53,9 +72,9 @@ std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items) {
         continue;
       }
     }
-    struct stat dir {};
-    if (::stat(target.directory.c_str(), &dir) != 0) continue;  // reported when the temporary is made
-    auto [at, fresh] = places.emplace(Place{dir.st_dev, dir.st_ino, target.name}, i);
+    const std::optional<Place> place = PlaceOf(target.directory, target.name);
+    if (!place) continue;  // reported when the temporary is made
+    auto [at, fresh] = places.emplace(*place, i);
     if (!fresh) refusal[i] = "output " + output + " is also the output of " + items[at->second].Name();
   }
   return refusal;

@@ -2,6 +2,7 @@
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,11 @@ TEST_F(VsiFiles, SeeksFromEachOriginAndRefusesTargetsBeforeTheStart) {
   EXPECT_EQ(stream->Seek(4, K::kSeekBegin), 4);
   EXPECT_EQ(stream->Seek(2, K::kSeekCurrent), 6);
   EXPECT_EQ(stream->Seek(-3, K::kSeekEnd), 7);
-  for (auto [offset, origin] : {std::pair{-1, K::kSeekBegin}, {-8, K::kSeekCurrent}, {-11, K::kSeekEnd}}) {
+  // The last: a target past what a position can hold.
+  for (auto [offset, origin] : {std::pair<std::int64_t, std::int32_t>{-1, K::kSeekBegin},
+                                {-8, K::kSeekCurrent},
+                                {-11, K::kSeekEnd},
+                                {INT64_MAX, K::kSeekCurrent}}) {
     EXPECT_EQ(stream->Seek(offset, origin), -1);
     EXPECT_EQ(stream->Seek(0, K::kSeekCurrent), 7);  // unchanged
   }

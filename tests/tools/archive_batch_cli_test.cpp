@@ -117,6 +117,20 @@ TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
             std::string::npos)
       << r.err;
 
+  // The same clash in a subfolder whose output folder does not exist yet.
+  fs::create_directories(work + "/tree/sub");
+  fs::copy_file(work + "/clash/x.cal", work + "/tree/sub/x.cal");
+  fs::copy_file(work + "/clash/x.pbm", work + "/tree/sub/x.pbm");
+  fs::create_directories(work + "/tree-out");
+  r = Cals({"convert", "-r", "--format", "png", "-o", work + "/tree-out", "-j", "1", work + "/tree"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(work + "/tree/sub/x.pbm: output " + work + "/tree-out/sub/x.png is also the output of " +
+                       work + "/tree/sub/x.cal"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(Cals({"convert", work + "/tree-out/sub/x.png", work + "/sub-back.pbm"}).exitCode, 0);
+  EXPECT_EQ(FirstDifference(ReadPbm(work + "/sub-back.pbm"), RandomBitmap(64, 40, 1)), -1) << "x.cal's pixels";
+
   const ProcessResult folder = Cals({"convert", "--format", "png", "-o", work + "/clash-out", work + "/clash"});
   EXPECT_EQ(folder.exitCode, 1);
   EXPECT_NE(folder.err.find(work + "/clash: is a folder (-r walks folders)"), std::string::npos) << folder.err;
