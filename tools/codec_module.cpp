@@ -5,8 +5,10 @@
 #include <string>
 
 #include "host/fax_coder_contract.h"
+#include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
+#include "host/tile_geometry.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -50,6 +52,34 @@ K::BitmapHandle CodecModule::DecodeG4(std::vector<std::uint8_t> coded, std::int3
   const std::int32_t status = K::Runtime::Invoke(Instance(), C::FaxOperation<C::K_LoadRawFaxSignature>::kName, args);
   if (status != K::status::kSuccess) throw StatusError(status);
   return bitmap;
+}
+
+std::int32_t CodecModule::DecodeG4Tile(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height,
+                                       bool negative) const {
+  namespace C = K::Codecs;
+  std::uint32_t offset = 0;
+  auto size = static_cast<std::uint32_t>(coded.size());
+  K::MemoryStream stream(std::move(coded));
+  C::KernelCodecsRedirects redirects = C::KernelCodecsRedirects::ForStreams();
+  K::BitmapHandle bitmap;
+  K::LOADDISPATCH d;
+  d.pRedirects = &redirects;
+  d.pBitmap = &bitmap;
+  K::LOADINFO info;
+  info.Format = K::formats::kFaxDecode;
+  info.Width = width;
+  info.Height = height;
+  info.BitsPerPixel = 1;
+  K::FAXTILEINFO tile;
+  tile.uTiles = 1;
+  tile.uWidth = K::kFaxTileSide;
+  tile.uHeight = K::kFaxTileSide;
+  tile.pOffsets = &offset;
+  tile.pSizes = &size;
+  K::ByteArray negativeMark(1, negative ? 1 : 0);
+  K::Runtime::ArgList args = C::FaxArguments<C::K_LoadTiledFaxSignature>::Of(
+      &d, &stream, &info, &tile, nullptr, &bitmap, nullptr, 1, nullptr, &negativeMark);
+  return K::Runtime::Invoke(Instance(), C::FaxOperation<C::K_LoadTiledFaxSignature>::kName, args);
 }
 
 }  // namespace cals_tool
