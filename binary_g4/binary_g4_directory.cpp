@@ -6,47 +6,11 @@
 #include <vector>
 
 #include "binary_g4/binary_g4_layout.h"
+#include "binary_g4/binary_g4_slots.h"
 #include "binary_g4/binary_g4_tile_entry.h"
 #include "common/byte_order.h"
 
 namespace Orbimatix::Kernel::Codecs {
-
-namespace {
-// TileIndex holds the low 8 bits of a tile number.
-inline constexpr std::uint32_t kIndexWrap = 256;
-
-// The directory is read positionally while its entries carry 0: that covers
-// files of more than 252 tiles, where every entry is 0, and the first entry
-// (tile 0) of a numbered directory. The first non-zero number ends it for
-// the rest of the directory.
-//
-// TileIndex keeps only 8 bits: a directory numbered past 255 names a slot a
-// second time, and that naming goes 256 further on while that slot exists and
-// is still free, which lets such a directory describe up to 512 tiles.
-// Otherwise a later entry replaces an earlier one in its slot.
-class SlotPlacer {
- public:
-  SlotPlacer(std::uint32_t tiles, std::vector<bool>& placed) : tiles_(tiles), placed_(placed) {}
-
-  std::uint32_t SlotFor(std::uint32_t entry, std::uint32_t index) {
-    std::uint32_t slot = index;
-    if (positional_) {
-      if (index == 0)
-        slot = entry;
-      else
-        positional_ = false;
-    }
-    if (placed_[slot] && slot + kIndexWrap < tiles_ && !placed_[slot + kIndexWrap]) slot += kIndexWrap;
-    placed_[slot] = true;
-    return slot;
-  }
-
- private:
-  std::uint32_t tiles_;
-  std::vector<bool>& placed_;
-  bool positional_ = true;
-};
-}  // namespace
 
 Status AllocateTileTables(std::uint32_t tiles, bool withOffsets, BinaryG4TileTables& tables) {
   try {
@@ -68,7 +32,7 @@ Status ReadBinaryG4Directory(KernelCodecsRedirects& io, Stream* stream, std::uin
   } catch (const std::bad_alloc&) {
     return status::kNoMemory;
   }
-  SlotPlacer placer(tiles, placed);
+  BinaryG4SlotPlacer placer(tiles, placed);
   io.Seek(stream, kBinaryG4DirectoryOffset, kSeekBegin);  // a failed seek shows as a short read
   // At most 65535 sizes of at most 65535 bytes: the sum fits 32 bits.
   std::uint32_t dataOffset = 0;

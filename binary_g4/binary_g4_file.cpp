@@ -20,9 +20,7 @@ LOADINFO LoadInfoFor(const BinaryG4Header& header, std::uint32_t tiles) {
   info.XResolution = header.Resolution;
   info.YResolution = header.Resolution;
   info.BitsPerPixel = 1;
-  // Without an auxiliary table the stored DataOffset is not trusted: the
-  // data follows the directory directly.
-  info.Offset = header.AuxTileCount == 0 ? kBinaryG4DirectoryOffset + kBinaryG4EntrySize * tiles : header.DataOffset;
+  info.Offset = BinaryG4TileDataOffset(header.AuxTileCount, header.DataOffset, tiles);
   info.Flags =
       header.OrientationMarker == kUprightOrientationMarker ? orientation::k000_270 : orientation::k090_270;
   return info;

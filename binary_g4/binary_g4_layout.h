@@ -22,6 +22,13 @@ inline constexpr std::uint32_t kBinaryG4MaxNumberedTiles = 252;
 inline constexpr std::uint8_t kBinaryG4DirectoryNumbered = 4;
 inline constexpr std::uint8_t kBinaryG4DirectoryPositional = 6;
 
+// Where the coded tiles start: without an auxiliary table the stored
+// DataOffset is not trusted, and the data follows the directory directly.
+constexpr std::uint32_t BinaryG4TileDataOffset(std::uint8_t auxTileCount, std::uint32_t dataOffset,
+                                               std::uint32_t tiles) {
+  return auxTileCount == 0 ? kBinaryG4DirectoryOffset + kBinaryG4EntrySize * tiles : dataOffset;
+}
+
 // Tile rows times tile columns, kept in 16 bits as the format counts them.
 // A header that decodes describes at most 128 x 128 tiles, and the save
 // refuses larger bitmaps, so the wrap never shows in practice.

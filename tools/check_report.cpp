@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "cals/cals_header_keys.h"
 #include "cals/cals_header_records.h"
@@ -12,11 +13,13 @@
 #include "host/status.h"
 #include "host/stream.h"
 #include "tools/codec_identify.h"
+#include "tools/failed_tiles.h"
 #include "tools/file_bytes.h"
 #include "tools/file_kind.h"
 #include "tools/info_report.h"
 #include "tools/json_text.h"
 #include "tools/stored_g4.h"
+#include "tools/tile_directory.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -138,10 +141,20 @@ void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentif
   K::FILEREADCALLBACK progress = [&linesKept](K::Object*, std::int32_t done, std::int32_t) { linesKept = done; };
   const std::int32_t status = codec.Load(path, found.redirects, page, info, &progress);
   const bool type1 = found.info.Format == RowOf(FileKind::Cals1).hostFormat;
+  const std::optional<TileDirectory> directory = type1 ? std::nullopt : ReadTileDirectory(path, found.info);
+  if (directory) {
+    for (const std::string& note : directory->notes) r.notes.push_back(note);
+    for (const std::string& warning : directory->warnings) Warn(r, warning);
+    for (const std::string& damage : directory->damage) Damage(r, damage);
+  }
   if (!K::Succeeded(status)) {
     const std::string why = std::string(K::StatusMessage(status)) + " (status " + std::to_string(status) + ")";
     if (!page.HasPixels()) return Damage(r, "cannot be decoded: " + why);
-    if (!type1) return Damage(r, "G4 data of a tile invalid: " + why);
+    if (!type1) {
+      const std::string failed =
+          directory ? FailedTiles(codec, path, *directory, found.info.Width, found.info.Height) : std::string();
+      return Damage(r, failed.empty() ? "G4 data of a tile invalid: " + why : "G4 data: " + failed);
+    }
     return Damage(r, "G4 data invalid at line " + std::to_string(linesKept) + " of " + std::to_string(page.Height) +
                          ": " + why);
   }
@@ -205,13 +218,16 @@ const char* VerdictName(CheckResult::Verdict v) {
 std::string CheckText(const CheckResult& r) {
   std::string line = r.file + ": " + VerdictName(r.verdict);
   for (std::size_t i = 0; i < r.reasons.size(); ++i) line += (i == 0 ? ": " : "; ") + r.reasons[i];
+  for (std::size_t i = 0; i < r.notes.size(); ++i)
+    line += (i == 0 && r.reasons.empty() ? ": note: " : "; note: ") + r.notes[i];
   return line + "\n";
 }
 
 std::string CheckJson(const std::vector<CheckResult>& results) {
   return JsonObjectLines(results, [](const CheckResult& r) {
     return "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) + "\", \"reasons\": " +
-           JsonInlineArray(r.reasons.size(), [&](std::size_t i) { return JsonString(r.reasons[i]); });
+           JsonInlineArray(r.reasons.size(), [&](std::size_t i) { return JsonString(r.reasons[i]); }) +
+           ", \"notes\": " + JsonInlineArray(r.notes.size(), [&](std::size_t i) { return JsonString(r.notes[i]); });
   });
 }
 

@@ -13,6 +13,8 @@ struct CheckResult {
   std::string file;
   Verdict verdict = Verdict::Ok;
   std::vector<std::string> reasons;
+  // What is in form but worth knowing (Type 2 null tiles); no verdict of its own.
+  std::vector<std::string> notes;
 };
 
 // Identifies `path` through the codec (with the repaired header view where
@@ -30,9 +32,10 @@ CheckResult CheckFile(const CodecModule& codec, const std::string& path);
 std::vector<std::string> CheckOperands(const std::vector<std::string>& operands, bool recursive);
 
 const char* VerdictName(CheckResult::Verdict verdict);
-// "FILE: ok" or "FILE: warnings: reason; reason" (one line).
+// "FILE: ok" or "FILE: warnings: reason; reason", each note after them as
+// "note: ..." (one line).
 std::string CheckText(const CheckResult& result);
-// A JSON array of {"file", "verdict", "reasons"} (strings as JsonString).
+// A JSON array of {"file", "verdict", "reasons", "notes"} (strings as JsonString).
 std::string CheckJson(const std::vector<CheckResult>& results);
 
 }  // namespace cals_tool

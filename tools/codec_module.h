@@ -29,6 +29,14 @@ class CodecModule : public K::Codecs::CodecClient {
   // (K_LoadRawFax). Throw StatusError with the coder's status on failure.
   std::vector<std::uint8_t> EncodeG4(const K::BitmapHandle& bitmap) const;
   K::BitmapHandle DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) const;
+  // One tile of a tiled file decoded alone by the tiled operation
+  // (K_LoadTiledFax) with a directory of one tile: `coded` its G4 data, the
+  // image its part of the page (1 to 512 pixels each way), `negative` its
+  // inverted-coding mark. The coder's status: the contract reports no
+  // per-tile result, so this is how a failed tiled load learns which tiles
+  // failed.
+  std::int32_t DecodeG4Tile(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height,
+                            bool negative) const;
 };
 
 }  // namespace cals_tool

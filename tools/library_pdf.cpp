@@ -1,5 +1,4 @@
-// The PDF module's writer, through libqpdf.
-#include "faxcoder/g4/g4.h"
+// The PDF module's writer, through libqpdf (pages coded and read back through the codec).
 #include "tools/library_formats.h"
 #include "tools/output_verify.h"
 #include "tools/pdf_writer.h"
@@ -21,12 +20,7 @@ class PdfTarget final : public PageWriter {
     out.width = b.Width;
     out.height = b.Height;
     out.dpi = b.XResolution > 0 ? b.XResolution : kAssumedDpi;
-    if (!page.storedG4.empty()) {
-      out.g4 = page.storedG4;
-    } else {
-      g4::Encode(b.Pixels(), b.Stride(), static_cast<std::uint32_t>(b.Width), static_cast<std::uint32_t>(b.Height),
-                 static_cast<std::uint32_t>(b.Width), static_cast<std::uint32_t>(b.Height), false, out.g4);
-    }
+    out.g4 = page.storedG4.empty() ? request_.codec.EncodeG4(b) : page.storedG4;
     pdf_.AddPage(std::move(out));
     if (!recordsTaken_ && !page.records.Empty()) {
       pdf_.SetRecords(PdfTextOf(page.records));
@@ -50,7 +44,7 @@ std::unique_ptr<PageWriter> OpenPdfThroughLibqpdf(const OpenRequest& request) {
 }
 
 std::vector<ShownPage> ReadBackPdfThroughLibqpdf(const ReadBackRequest& request) {
-  return DecodePdfPages(DescriptorPath(request.out));
+  return DecodePdfPages(DescriptorPath(request.out), request.codec);
 }
 
 }  // namespace cals_tool

@@ -2,9 +2,11 @@
 #include "tools/orientation_ops.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "host/orientation.h"
 #include "tools/bit_ops.h"
 #include "tools/image_limits.h"
 #include "tools/tool_error.h"
@@ -17,9 +19,11 @@ int TiffFromView(int v) {
 }
 
 std::string RorientOf(int v) {
-  static const char* const kPairs[] = {"", "000,270", "180,090", "180,270", "000,090",
-                                       "090,090", "270,270", "270,090", "090,270"};
-  return v >= 1 && v <= 8 ? kPairs[v] : "unknown";
+  if (v < 1 || v > 8) return "unknown";
+  const Orbimatix::Kernel::RorientAngles& angles = Orbimatix::Kernel::kRorientAngles[static_cast<std::size_t>(v - 1)];
+  char pair[16];
+  std::snprintf(pair, sizeof pair, "%03d,%03d", angles.pelPath, angles.lineProgression);
+  return pair;
 }
 
 std::string DescribeView(int v) {

@@ -24,7 +24,7 @@ struct ReadBackRequest {
 
 // The readers of the written kinds, each a row's readBack: the codec's
 // fltLoad through the temporary's descriptor, our PBM, PNG and TIFF readers,
-// and for PDF the image of each page decoded by our G4 coder (the last
+// and for PDF the image of each page decoded by the codec's fax coder (the last
 // three in the formats module, library_formats.h).
 std::vector<ShownPage> ReadBackThroughCodec(const ReadBackRequest& request);
 std::vector<ShownPage> ReadBackPnm(const ReadBackRequest& request);

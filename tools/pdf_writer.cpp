@@ -12,9 +12,6 @@
 
 #include <qpdf/Buffer.hh>
 
-#include "faxcoder/g4/g4.h"
-#include "tools/image_limits.h"
-
 #include "tools/file_bytes.h"
 #include "tools/tool_error.h"
 
@@ -165,7 +162,7 @@ void PdfDocument::Write(int fd, const std::string& path) {
   }
 }
 
-std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path) {
+std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path, const CodecModule& codec) {
   std::vector<Orbimatix::Kernel::BitmapHandle> pages;
   try {
     QPDF pdf;
@@ -177,13 +174,14 @@ std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& p
       const auto width = static_cast<std::int32_t>(dict.getKey("/Width").getIntValue());
       const auto height = static_cast<std::int32_t>(dict.getKey("/Height").getIntValue());
       const std::shared_ptr<Buffer> data = image.getRawStreamData();
-      Orbimatix::Kernel::BitmapHandle bitmap = AllocateBitmap(width, height);
-      const g4::DecodeResult decoded =
-          g4::Decode(data->getBuffer(), data->getSize(), static_cast<std::uint32_t>(width),
-                     static_cast<std::uint32_t>(height), bitmap.Pixels(), bitmap.Stride(),
-                     static_cast<std::uint32_t>(width));
-      if (decoded.error != g4::Error::None) throw ToolError("a PDF page's G4 data does not decode");
-      pages.push_back(std::move(bitmap));
+      std::vector<std::uint8_t> coded(data->getBuffer(), data->getBuffer() + data->getSize());
+      try {
+        pages.push_back(codec.DecodeG4(std::move(coded), width, height));
+      } catch (const ToolError& e) {
+        const std::string what = std::string("a PDF page's G4 data does not decode: ") + e.what();
+        if (e.Status()) throw ToolError(what, *e.Status());
+        throw ToolError(what);
+      }
     }
   } catch (const ToolError&) {
     throw;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "tools/codec_module.h"
 #include "tools/record_mapping.h"
 
 class QPDF;
@@ -46,8 +47,8 @@ class PdfDocument {
   PdfRecordText text_;
 };
 
-// The image of every page of a PDF this writer made, decoded by our G4
-// coder: for --verify. Throws ToolError for anything else.
-std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path);
+// The image of every page of a PDF this writer made, decoded through the
+// codec's fax coder: for --verify. Throws ToolError for anything else.
+std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& path, const CodecModule& codec);
 
 }  // namespace cals_tool

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "host/status.h"
 #include "host/stream.h"
@@ -11,9 +12,11 @@
 #include "tools/file_bytes.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
-#include "tools/stored_g4.h"
-#include "tools/pbm_io.h"
+#include "tools/failed_tiles.h"
 #include "tools/library_formats.h"
+#include "tools/pbm_io.h"
+#include "tools/stored_g4.h"
+#include "tools/tile_directory.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -87,12 +90,21 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
     const std::string height = std::to_string(src.bitmap.Height);
     const std::string lines = linesKept > 0 ? "lines 0-" + std::to_string(linesKept - 1) + " of " + height
                                             : "no line of " + height;
-    if (!request.options.salvage)
-      throw ToolError(why + (tiled ? "; the tiles that decoded" : "; " + lines) + " could be saved with --salvage",
-                      status);
-    src.salvaged = tiled ? "salvaged: G4 data of a tile invalid (" + why +
-                               "); the tiles that decoded are kept, the others white"
-                         : "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept);
+    // For a tiled page the tiles that failed are found by decoding each alone.
+    std::string failedTiles;
+    if (tiled)
+      if (const std::optional<TileDirectory> directory = ReadTileDirectory(request.path, identified))
+        failedTiles = FailedTiles(request.codec, request.path, *directory, identified.Width, identified.Height);
+    if (!request.options.salvage) {
+      const std::string saved = !tiled ? "; " + lines
+                                : failedTiles.empty() ? "; the tiles that decoded"
+                                                      : "; " + failedTiles + ", the rest";
+      throw ToolError(why + saved + " could be saved with --salvage", status);
+    }
+    src.salvaged = !tiled ? "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept)
+                   : failedTiles.empty()
+                       ? "salvaged: G4 data of a tile invalid (" + why + "); the tiles that decoded are kept, the others white"
+                       : "salvaged: " + failedTiles + ", the rest decoded";
   }
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");

@@ -16,7 +16,7 @@ std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request);
 // Every page a Group 4 directory; the records as text tags (TiffTextOf).
 std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request);
 // Every page an upright G4 image mask: the G4 data of an upright Type 1
-// source as it is, anything else coded by our G4 coder.
+// source as it is, anything else coded by the codec's fax coder.
 std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request);
 
 }  // namespace cals_tool

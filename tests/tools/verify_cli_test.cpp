@@ -48,16 +48,21 @@ TEST(VerifyCli, AnOutputThatDoesNotReadBackAsTheSourceFailsAndIsNotWritten) {
   BitmapHandle page = RandomBitmap(40, 30, 9);
   for (int x = 0; x < 40; ++x) SetPixel(page, x, 29, true);  // the row the coder loses is black
   WritePbmFile(work + "/page.pbm", page);
-  const std::string out = work + "/page.cal";
+  // Every kind whose pages are G4-coded is coded and read back through the codec's fax coder.
+  for (const std::string target : {".cal", ".tif", ".pdf"}) {
+    SCOPED_TRACE(target);
+    const std::string out = work + "/page" + target;
 
-  const ProcessResult unchecked = RunProgram({tree.Program(), "convert", work + "/page.pbm", out});
-  EXPECT_EQ(unchecked.exitCode, 0) << "without --verify the coder's fault goes by";
-  std::ofstream(out) << "an earlier result";
+    const ProcessResult unchecked = RunProgram({tree.Program(), "convert", work + "/page.pbm", out});
+    EXPECT_EQ(unchecked.exitCode, 0) << "without --verify the coder's fault goes by: " << unchecked.err;
+    std::ofstream(out) << "an earlier result";
 
-  const ProcessResult checked = RunProgram({tree.Program(), "convert", "--verify", work + "/page.pbm", out});
-  EXPECT_EQ(checked.exitCode, 1);
-  EXPECT_NE(checked.err.find(work + "/page.pbm: verify: page 1 pixel 0,29 differs"), std::string::npos) << checked.err;
-  EXPECT_EQ(Slurp(out), "an earlier result") << "the failed output never replaced it";
+    const ProcessResult checked = RunProgram({tree.Program(), "convert", "--verify", work + "/page.pbm", out});
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_NE(checked.err.find(work + "/page.pbm: verify: page 1 pixel 0,29 differs"), std::string::npos)
+        << checked.err;
+    EXPECT_EQ(Slurp(out), "an earlier result") << "the failed output never replaced it";
+  }
   for (const auto& e : fs::directory_iterator(work)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 

@@ -1,0 +1,144 @@
+// `cals check` and --salvage on damaged tiled files: directory faults, tiles past the data and tiles that fail, each named.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/run_process.h"
+#include "tests/tools/tool_tree.h"
+
+namespace {
+using namespace cals_test;
+
+// 3 x 3 tiles, the last column and row partial (the width whole bytes, as
+// the format states it); every tile drawn apart so that a tile's data
+// decoded in another's place shows.
+constexpr int kSide = 1104;
+constexpr std::size_t kTiles = 9;
+constexpr std::size_t kDirectory = 128;
+
+BitmapHandle TilePattern() {
+  BitmapHandle b;
+  b.Allocate(kSide, kSide, 1);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int tile = y / 512 * 3 + x / 512;
+      SetPixel(b, x, y, (x / (3 + tile) + y / (5 + tile)) % 3 == 0);
+    }
+  return b;
+}
+
+std::string PbmBytes(const BitmapHandle& b) {
+  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
+  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
+  return s;
+}
+
+// A binary-header G4 raster file and where its tiles lie, from its header
+// and directory as written.
+struct G4Tiled {
+  std::string bytes;
+  std::size_t Entry(std::size_t k) const { return kDirectory + 4 * k; }
+  std::size_t TileSize(std::size_t k) const {
+    return static_cast<std::uint8_t>(bytes[Entry(k) + 2]) | static_cast<std::uint8_t>(bytes[Entry(k) + 3]) << 8;
+  }
+  std::size_t TileStart(std::size_t k) const {
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) at = at << 8 | static_cast<std::uint8_t>(bytes[8 + i]);
+    for (std::size_t i = 0; i < k; ++i) at += TileSize(i);
+    return at;
+  }
+  // Coded data that is no G4 at the start of tile k.
+  void Spoil(std::size_t k) { bytes.replace(TileStart(k), 8, std::string(8, '\0')); }
+};
+
+class TiledCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(tree_.Work() + "/page.pbm", std::ios::binary) << PbmBytes(page_);
+    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.g4t"}).exitCode, 0);
+    good_.bytes = Slurp(tree_.Work() + "/good.g4t");
+    ASSERT_EQ(good_.bytes.size(), good_.TileStart(kTiles)) << "the fixture's layout: tiles back to back to the end";
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = tree_.Work() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  ToolTree tree_;
+  const BitmapHandle page_ = TilePattern();
+  G4Tiled good_;
+};
+
+TEST_F(TiledCheck, DirectoryFaultsAndFailedTilesAreNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(G4Tiled&)> damage;
+    const char* verdict;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"whole.g4t", [](G4Tiled&) {}, "ok", {}},
+      {"repeated.g4t", [](G4Tiled& f) { f.bytes[f.Entry(4)] = 2; }, "damaged",
+       {"tile directory entries 2 and 4 both name tile 2 (the earlier entry's tile is lost)",
+        "tile 4 has no tile directory entry (loaded white)"}},
+      {"unfilled.g4t", [](G4Tiled& f) { f.bytes.replace(kDirectory, 4 * kTiles, std::string(4 * kTiles, '\0')); },
+       "damaged", {"every tile directory entry is all zero (a directory never filled in): the image loads white"}},
+      // In a numbered directory an all-zero entry names tile 0 once more.
+      {"zero-entry.g4t", [](G4Tiled& f) { f.bytes.replace(f.Entry(8), 4, std::string(4, '\0')); }, "damaged",
+       {"tile directory entries 0 and 8 both name tile 0 (the earlier entry's tile is lost)",
+        "tile 8 has no tile directory entry (loaded white)"}},
+      {"cut.g4t", [](G4Tiled& f) { f.bytes.resize(f.bytes.size() - 10); }, "damaged",
+       {"tile 8 lies past the end of the data (bytes ", "G4 data: tile 8 of 9 failed (tile data lies beyond the end of the file)"}},
+      {"spoiled.g4t",
+       [](G4Tiled& f) {
+         f.Spoil(3);
+         f.Spoil(5);
+       },
+       "damaged", {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
+      {"no-such-tile.g4t", [](G4Tiled& f) { f.bytes[f.Entry(1)] = 9; }, "damaged",
+       {"tile directory entry 1 names tile 9 of only 9", "cannot be decoded: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    G4Tiled file = good_;
+    c.damage(file);
+    const std::string path = Write(c.name, file.bytes);
+    const ProcessResult r = RunProgram({tree_.Program(), "check", path});
+    EXPECT_EQ(r.exitCode, std::string(c.verdict) == "damaged" ? 1 : 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with(path + ": " + c.verdict + (c.reasons.empty() ? "\n" : ": "))) << r.out;
+    for (const std::string& reason : c.reasons) EXPECT_NE(r.out.find(reason), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(TiledCheck, SalvageNamesTheFailedTilesAndKeepsTheRest) {
+  G4Tiled file = good_;
+  file.Spoil(3);
+  file.Spoil(5);
+  const std::string path = Write("spoiled.g4t", file.bytes);
+  const std::string failed = "tiles 3, 5 of 9 failed (invalid G4 code word)";
+
+  const ProcessResult refused = RunProgram({tree_.Program(), "convert", path, tree_.Work() + "/out.pbm"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("; " + failed + ", the rest could be saved with --salvage (status "), std::string::npos)
+      << refused.err;
+
+  const ProcessResult salvaged =
+      RunProgram({tree_.Program(), "convert", "--salvage", path, tree_.Work() + "/out.pbm"});
+  EXPECT_EQ(salvaged.exitCode, 3) << salvaged.err;
+  EXPECT_NE(salvaged.err.find(path + ": salvaged: " + failed + ", the rest decoded"), std::string::npos) << salvaged.err;
+  const BitmapHandle back = ReadPbm(tree_.Work() + "/out.pbm");
+  ASSERT_EQ(back.Width, kSide);
+  ASSERT_EQ(back.Height, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int tile = y / 512 * 3 + x / 512;
+      if (tile != 3 && tile != 5) {
+        ASSERT_EQ(Pixel(back, x, y), Pixel(page_, x, y)) << x << "," << y;
+      }
+    }
+}
+
+}  // namespace
