@@ -32,19 +32,14 @@ std::uint32_t VsiStream::Write(const void* buffer, std::int32_t count) {
 
 std::int64_t VsiStream::Seek(std::int64_t offset, std::int32_t origin) {
   if (file_ == nullptr) return -1;
-  const auto current = VSIFTellL(file_);
-  std::int64_t base = 0;
-  if (origin == K::kSeekCurrent) {
-    base = static_cast<std::int64_t>(current);
-  } else if (origin == K::kSeekEnd) {
-    if (VSIFSeekL(file_, 0, SEEK_END) != 0) return -1;
-    base = static_cast<std::int64_t>(VSIFTellL(file_));
-  } else if (origin != K::kSeekBegin) {
-    return -1;
-  }
-  const std::int64_t target = K::SeekTarget(base, offset);
+  const vsi_l_offset current = VSIFTellL(file_);
+  const std::int64_t target =
+      K::SeekTarget(origin, offset, static_cast<std::int64_t>(current), [&]() -> std::int64_t {
+        if (VSIFSeekL(file_, 0, SEEK_END) != 0) return -1;
+        return static_cast<std::int64_t>(VSIFTellL(file_));
+      });
   if (target < 0) {
-    VSIFSeekL(file_, current, SEEK_SET);
+    VSIFSeekL(file_, current, SEEK_SET);  // finding the end moved the handle
     return -1;
   }
   if (VSIFSeekL(file_, static_cast<vsi_l_offset>(target), SEEK_SET) != 0) return -1;

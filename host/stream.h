@@ -16,10 +16,20 @@ inline constexpr std::int32_t kSeekBegin = 0;
 inline constexpr std::int32_t kSeekCurrent = 1;
 inline constexpr std::int32_t kSeekEnd = 2;
 
-// The position a seek of `offset` bytes from `base` (the start, the current
-// position or the end, never negative) moves to, or -1 when that lies before
-// the start or past what a position can hold.
-constexpr std::int64_t SeekTarget(std::int64_t base, std::int64_t offset) {
+// The position a seek of `offset` bytes from `origin` moves to: from the
+// start, from `current`, or from the end that `end()` gives (asked for
+// kSeekEnd only; negative when it cannot be had). -1 for any other origin, an
+// end that cannot be had, and a target before the start or past what a
+// position can hold.
+template <class End>
+std::int64_t SeekTarget(std::int32_t origin, std::int64_t offset, std::int64_t current, End end) {
+  std::int64_t base;
+  switch (origin) {
+    case kSeekBegin: base = 0; break;
+    case kSeekCurrent: base = current; break;
+    case kSeekEnd: base = end(); break;
+    default: return -1;
+  }
   if (base < 0 || (offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return -1;
   return base + offset;
 }

@@ -176,19 +176,10 @@ std::uint32_t FileStream::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int64_t FileStream::Seek(std::int64_t offset, std::int32_t origin) {
-  std::int64_t base;
-  switch (origin) {
-    case kSeekBegin: base = 0; break;
-    case kSeekCurrent: base = position_; break;
-    case kSeekEnd: {
-      if (writeFill_ > 0 && !FlushWrites()) return -1;
-      base = FileSize();
-      if (base < 0) return -1;
-      break;
-    }
-    default: return -1;
-  }
-  const std::int64_t target = SeekTarget(base, offset);
+  const std::int64_t target = SeekTarget(origin, offset, position_, [&]() -> std::int64_t {
+    if (writeFill_ > 0 && !FlushWrites()) return -1;
+    return FileSize();
+  });
   if (target < 0) return -1;
   position_ = target;
   return position_;

@@ -47,14 +47,8 @@ std::uint32_t MemoryStream::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int64_t MemoryStream::Seek(std::int64_t offset, std::int32_t origin) {
-  std::int64_t base;
-  switch (origin) {
-    case kSeekBegin: base = 0; break;
-    case kSeekCurrent: base = position_; break;
-    case kSeekEnd: base = static_cast<std::int64_t>(bytes_->size()); break;
-    default: return -1;
-  }
-  const std::int64_t target = SeekTarget(base, offset);
+  const std::int64_t target =
+      SeekTarget(origin, offset, position_, [&] { return static_cast<std::int64_t>(bytes_->size()); });
   if (target < 0) return -1;
   position_ = target;
   return position_;

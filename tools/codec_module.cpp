@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/fax_coder_contract.h"
 #include "host/formats.h"
@@ -35,23 +36,39 @@ std::vector<std::uint8_t> CodecModule::EncodeG4(const K::BitmapHandle& bitmap) c
   return stream.Bytes();
 }
 
+namespace {
+
+// A fax coder load from memory: the coded bytes as a stream, a table over
+// streams, the dispatch record and the 1-bit LOADINFO of the image's size.
+// The records point at each other, so it stays where it is made.
+struct MemoryLoad {
+  MemoryLoad(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) : stream(std::move(coded)) {
+    dispatch.pRedirects = &redirects;
+    dispatch.pBitmap = &bitmap;
+    info.Width = width;
+    info.Height = height;
+    info.BitsPerPixel = 1;
+  }
+  MemoryLoad(const MemoryLoad&) = delete;
+  MemoryLoad& operator=(const MemoryLoad&) = delete;
+
+  K::MemoryStream stream;
+  K::Codecs::KernelCodecsRedirects redirects = K::Codecs::KernelCodecsRedirects::ForStreams();
+  K::BitmapHandle bitmap;
+  K::LOADDISPATCH dispatch;
+  K::LOADINFO info;
+};
+
+}  // namespace
+
 K::BitmapHandle CodecModule::DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) const {
   namespace C = K::Codecs;
-  K::MemoryStream stream(std::move(coded));
-  C::KernelCodecsRedirects redirects = C::KernelCodecsRedirects::ForStreams();
-  K::BitmapHandle bitmap;
-  K::LOADDISPATCH d;
-  d.pRedirects = &redirects;
-  d.pBitmap = &bitmap;
-  K::LOADINFO info;
-  info.Width = width;
-  info.Height = height;
-  info.BitsPerPixel = 1;
-  K::Runtime::ArgList args =
-      C::FaxArguments<C::K_LoadRawFaxSignature>::Of(&d, &stream, &info, nullptr, &bitmap, nullptr, 1, nullptr);
+  MemoryLoad load(std::move(coded), width, height);
+  K::Runtime::ArgList args = C::FaxArguments<C::K_LoadRawFaxSignature>::Of(&load.dispatch, &load.stream, &load.info,
+                                                                           nullptr, &load.bitmap, nullptr, 1, nullptr);
   const std::int32_t status = K::Runtime::Invoke(Instance(), C::FaxOperation<C::K_LoadRawFaxSignature>::kName, args);
   if (status != K::status::kSuccess) throw StatusError(status);
-  return bitmap;
+  return std::move(load.bitmap);
 }
 
 std::int32_t CodecModule::DecodeG4Tile(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height,
@@ -59,17 +76,8 @@ std::int32_t CodecModule::DecodeG4Tile(std::vector<std::uint8_t> coded, std::int
   namespace C = K::Codecs;
   std::uint32_t offset = 0;
   auto size = static_cast<std::uint32_t>(coded.size());
-  K::MemoryStream stream(std::move(coded));
-  C::KernelCodecsRedirects redirects = C::KernelCodecsRedirects::ForStreams();
-  K::BitmapHandle bitmap;
-  K::LOADDISPATCH d;
-  d.pRedirects = &redirects;
-  d.pBitmap = &bitmap;
-  K::LOADINFO info;
-  info.Format = K::formats::kFaxDecode;
-  info.Width = width;
-  info.Height = height;
-  info.BitsPerPixel = 1;
+  MemoryLoad load(std::move(coded), width, height);
+  load.info.Format = K::formats::kFaxDecode;
   K::FAXTILEINFO tile;
   tile.uTiles = 1;
   tile.uWidth = K::kFaxTileSide;
@@ -78,7 +86,7 @@ std::int32_t CodecModule::DecodeG4Tile(std::vector<std::uint8_t> coded, std::int
   tile.pSizes = &size;
   K::ByteArray negativeMark(1, negative ? 1 : 0);
   K::Runtime::ArgList args = C::FaxArguments<C::K_LoadTiledFaxSignature>::Of(
-      &d, &stream, &info, &tile, nullptr, &bitmap, nullptr, 1, nullptr, &negativeMark);
+      &load.dispatch, &load.stream, &load.info, &tile, nullptr, &load.bitmap, nullptr, 1, nullptr, &negativeMark);
   return K::Runtime::Invoke(Instance(), C::FaxOperation<C::K_LoadTiledFaxSignature>::kName, args);
 }
 
