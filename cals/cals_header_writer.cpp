@@ -29,15 +29,6 @@ std::int32_t FormatFiveDigits(std::int32_t value, char* destination) {
   return 5;
 }
 
-std::int32_t CalsDensityStep(std::int32_t r) {
-  if (r <= 220) return 200;
-  if (r <= 270) return 240;
-  if (r <= 350) return 300;
-  if (r <= 500) return 400;
-  if (r <= 900) return 600;
-  return 1200;
-}
-
 Status WriteCalsHeader(Stream* stream, SAVEDISPATCH& save, std::uint32_t* position, std::int32_t mode) {
   if (mode != kHeaderModeType2 && mode != kHeaderModeType1) return status::kBadParameter;
   if (save.pRedirects == nullptr || save.pBitmap == nullptr) return status::kWrongDispatch;

@@ -31,6 +31,14 @@ std::int32_t FormatFiveDigits(std::int32_t value, char* destination);
 
 // The resolution step written for a horizontal resolution (signed compare):
 // 200, 240, 300, 400, 600 or 1200, the nearest, ties to the lower one.
-std::int32_t CalsDensityStep(std::int32_t xResolution);
+// Inline, so that the Type 2 layout readers' library needs no writer.
+constexpr std::int32_t CalsDensityStep(std::int32_t r) {
+  if (r <= 220) return 200;
+  if (r <= 270) return 240;
+  if (r <= 350) return 300;
+  if (r <= 500) return 400;
+  if (r <= 900) return 600;
+  return 1200;
+}
 
 }  // namespace Orbimatix::Kernel::Codecs

@@ -24,8 +24,8 @@ constexpr std::size_t kListedTiles = 16;
 constexpr std::int32_t kNoEntry = -1;
 
 std::string Plural(std::size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+}  // namespace
 
-// Coded tiles whose data reaches past the end of the file.
 void FindTilesPastTheData(const std::string& path, TileDirectory& directory) {
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
@@ -38,7 +38,6 @@ void FindTilesPastTheData(const std::string& path, TileDirectory& directory) {
                                ", the file ends at " + std::to_string(fileSize) + ")");
   }
 }
-}  // namespace
 
 std::string TileNumberList(const std::vector<std::uint32_t>& tiles) {
   std::string out;
@@ -107,6 +106,7 @@ std::optional<TileDirectory> ReadG4TiledDirectory(const std::string& path, std::
 
 std::optional<TileDirectory> ReadTileDirectory(const std::string& path, const Orbimatix::Kernel::FILEINFO& info) {
   if (info.Format == RowOf(FileKind::G4Tiled).hostFormat) return ReadG4TiledDirectory(path, info.Width, info.Height);
+  if (info.Format == RowOf(FileKind::Cals2).hostFormat) return ReadType2Directory(path, info.Width, info.Height);
   return std::nullopt;
 }
 

@@ -41,6 +41,19 @@ std::optional<TileDirectory> ReadG4TiledDirectory(const std::string& path, std::
 // its host format and size); none for Type 1 and where it cannot be read.
 std::optional<TileDirectory> ReadTileDirectory(const std::string& path, const Orbimatix::Kernel::FILEINFO& info);
 
+// The directory of a CALS Type 2 file the codec identified as width x
+// height (both forms), read by the Type 2 loader's own readers of the tile
+// area. Findings: tile types other than 0, 1 and 2 (the load refuses them),
+// null-background and null-foreground tiles (a note: in form, no coded
+// data), tile headers that end before the last tile, tiles past the end of
+// the file. None when the layout before the tile area cannot be read, or
+// when it has no tile-type list and no tiles.
+std::optional<TileDirectory> ReadType2Directory(const std::string& path, std::int32_t width, std::int32_t height);
+
+// Adds a damage finding for each coded tile whose data reaches past the end
+// of the file.
+void FindTilesPastTheData(const std::string& path, TileDirectory& directory);
+
 // "3, 17, 40" for at most 16 numbers, then "and N more".
 std::string TileNumberList(const std::vector<std::uint32_t>& tiles);
 

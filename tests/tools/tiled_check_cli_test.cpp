@@ -53,6 +53,25 @@ struct G4Tiled {
   void Spoil(std::size_t k) { bytes.replace(TileStart(k), 8, std::string(8, '\0')); }
 };
 
+// A CALS Type 2 file as the writer lays it out: the text header, the
+// 361-byte layout prefix, 3 bytes of tile type per tile (02 01 v), the tile
+// container's 6-byte header, and each tile as 04 84 and 4 length bytes.
+struct Type2 {
+  static constexpr std::size_t kList = 2048 + 361;
+  std::string bytes;
+  void SetType(std::size_t k, char type) { bytes[kList + 3 * k + 2] = type; }
+  std::size_t TileHeader(std::size_t k) const {
+    std::size_t at = kList + 3 * kTiles + 6;
+    for (std::size_t i = 0; i < k; ++i) {
+      std::size_t size = 0;
+      for (int b = 2; b < 6; ++b) size = size << 8 | static_cast<std::uint8_t>(bytes[at + b]);
+      at += 6 + size;
+    }
+    return at;
+  }
+  void Spoil(std::size_t k) { bytes.replace(TileHeader(k) + 6, 8, std::string(8, '\0')); }
+};
+
 class TiledCheck : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,6 +79,17 @@ class TiledCheck : public ::testing::Test {
     ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.g4t"}).exitCode, 0);
     good_.bytes = Slurp(tree_.Work() + "/good.g4t");
     ASSERT_EQ(good_.bytes.size(), good_.TileStart(kTiles)) << "the fixture's layout: tiles back to back to the end";
+    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.ct2"}).exitCode, 0);
+    type2_.bytes = Slurp(tree_.Work() + "/good.ct2");
+    ASSERT_EQ(type2_.bytes.size(), type2_.TileHeader(kTiles)) << "the fixture's layout: tiles back to back to the end";
+  }
+  // Runs `cals check` on the file and expects the verdict, its exit status
+  // and each reason in the line.
+  void ExpectCheck(const std::string& path, const std::string& verdict, const std::vector<std::string>& reasons) {
+    const ProcessResult r = RunProgram({tree_.Program(), "check", path});
+    EXPECT_EQ(r.exitCode, verdict == "damaged" ? 1 : 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with(path + ": " + verdict + (reasons.empty() ? "\n" : ": "))) << r.out;
+    for (const std::string& reason : reasons) EXPECT_NE(r.out.find(reason), std::string::npos) << r.out;
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = tree_.Work() + "/" + name;
@@ -70,6 +100,7 @@ class TiledCheck : public ::testing::Test {
   ToolTree tree_;
   const BitmapHandle page_ = TilePattern();
   G4Tiled good_;
+  Type2 type2_;
 };
 
 TEST_F(TiledCheck, DirectoryFaultsAndFailedTilesAreNamed) {
@@ -105,11 +136,52 @@ TEST_F(TiledCheck, DirectoryFaultsAndFailedTilesAreNamed) {
     SCOPED_TRACE(c.name);
     G4Tiled file = good_;
     c.damage(file);
-    const std::string path = Write(c.name, file.bytes);
-    const ProcessResult r = RunProgram({tree_.Program(), "check", path});
-    EXPECT_EQ(r.exitCode, std::string(c.verdict) == "damaged" ? 1 : 0) << r.out << r.err;
-    EXPECT_TRUE(r.out.starts_with(path + ": " + c.verdict + (c.reasons.empty() ? "\n" : ": "))) << r.out;
-    for (const std::string& reason : c.reasons) EXPECT_NE(r.out.find(reason), std::string::npos) << r.out;
+    ExpectCheck(Write(c.name, file.bytes), c.verdict, c.reasons);
+  }
+}
+
+TEST_F(TiledCheck, Type2TileTypesAndTileDataAreChecked) {
+  struct Case {
+    const char* name;
+    std::function<void(Type2&)> damage;
+    const char* verdict;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"whole.ct2", [](Type2&) {}, "ok", {}},
+      {"null-tiles.ct2",
+       [](Type2& f) {
+         f.SetType(1, 0);
+         f.SetType(2, 1);
+         f.SetType(7, 1);
+       },
+       "ok", {"note: tile 1 null-background (no coded data: white); note: tiles 2, 7 null-foreground (no coded data: black)"}},
+      // The ODA stream without the text header: the bare form.
+      {"bare.ct2",
+       [](Type2& f) {
+         f.SetType(2, 1);
+         f.bytes.erase(0, 2048);
+       },
+       "ok", {"note: tile 2 null-foreground (no coded data: black)"}},
+      {"bad-type.ct2", [](Type2& f) { f.SetType(4, 7); }, "damaged",
+       {"tile 4 has tile type 7, none of 0, 1, 2", "cannot be decoded: "}},
+      {"cut.ct2", [](Type2& f) { f.bytes.resize(f.bytes.size() - 10); }, "damaged",
+       {"tile 8 lies past the end of the data (bytes ",
+        "G4 data: tile 8 of 9 failed (tile data lies beyond the end of the file)"}},
+      {"cut-short.ct2", [](Type2& f) { f.bytes.resize(f.TileHeader(7) + 3); }, "damaged",
+       {"the tile data ends after 7 of 9 tiles", "cannot be decoded: "}},
+      {"spoiled.ct2",
+       [](Type2& f) {
+         f.Spoil(3);
+         f.Spoil(5);
+       },
+       "damaged", {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type2 file = type2_;
+    c.damage(file);
+    ExpectCheck(Write(c.name, file.bytes), c.verdict, c.reasons);
   }
 }
 
