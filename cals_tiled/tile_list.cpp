@@ -1,4 +1,4 @@
-// The tile area of both Type 2 forms: from the content portion to the tile-type list, the container and the tile headers.
+// The tile area of both Type 2 forms: the way in, the tile-type list, the container and the tile headers.
 #include "cals_tiled/tile_list.h"
 
 #include <optional>
@@ -47,7 +47,6 @@ Status EnterContainerAfterSet(const std::uint8_t* w, OdaStream& in) {
   in.SeekBy(header - static_cast<std::int64_t>(sizeof c));
   return status::kSuccess;
 }
-
 
 }  // namespace
 

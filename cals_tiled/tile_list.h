@@ -1,4 +1,4 @@
-// The tile area of a Type 2 stream: reaching it in the header form, the tile-type list, the tile container and the tile headers.
+// The tile area of a Type 2 stream: the way in (header form), the tile-type list, the container, the tile headers.
 #pragma once
 
 #include <cstdint>

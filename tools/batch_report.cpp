@@ -2,18 +2,10 @@
 #include "tools/batch_report.h"
 
 #include "tools/json_text.h"
-#include "tools/tool_error.h"
 
 namespace cals_tool {
 
-BatchReport::BatchReport(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "we");
-  if (file_ == nullptr) throw SystemError("cannot write the report " + path);
-}
-
-BatchReport::~BatchReport() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+BatchReport::BatchReport(const std::string& path) : lines_(path) {}
 
 void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
   auto number = [&](auto field) { return outcome.result ? std::to_string(field(*outcome.result)) : "null"; };
@@ -30,19 +22,11 @@ void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.1f", outcome.milliseconds);
   rest += std::string(", \"milliseconds\": ") + ms + "}\n";
-  std::lock_guard lock(mutex_);
-  for (const std::string& input : item.inputs) {
-    const std::string line = "{\"input\": " + JsonString(input) + rest;
-    if (std::fputs(line.c_str(), file_) < 0) failed_ = true;
-  }
-  if (std::fflush(file_) != 0) failed_ = true;
+  std::string lines;
+  for (const std::string& input : item.inputs) lines += "{\"input\": " + JsonString(input) + rest;
+  lines_.Add(lines);
 }
 
-void BatchReport::Close() {
-  std::lock_guard lock(mutex_);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) throw ToolError("cannot write the report " + path_);
-}
+void BatchReport::Close() { lines_.Close(); }
 
 }  // namespace cals_tool

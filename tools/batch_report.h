@@ -2,13 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "tools/convert_job.h"
 #include "tools/output_plan.h"
+#include "tools/report_lines.h"
 
 namespace cals_tool {
 
@@ -30,18 +29,12 @@ struct ItemOutcome {
 class BatchReport {
  public:
   explicit BatchReport(const std::string& path);  // throws SystemError
-  ~BatchReport();
-  BatchReport(const BatchReport&) = delete;
-  BatchReport& operator=(const BatchReport&) = delete;
   void Add(const BatchItem& item, const ItemOutcome& outcome);
   // Flushes and closes; throws when the report could not be written whole.
   void Close();
 
  private:
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  bool failed_ = false;
+  ReportLines lines_;
 };
 
 }  // namespace cals_tool

@@ -173,6 +173,9 @@ CheckResult CheckFile(const CodecModule& codec, const std::string& path) {
                                                           : K::StatusMessage(found.status));
       return r;
     }
+    r.format = HostFormatTitle(found.info.Format);
+    r.width = found.info.Width;
+    r.height = found.info.Height;
     if (!found.note.empty()) Warn(r, found.note.starts_with("note: ") ? found.note.substr(6) : found.note);
     const bool textHeader = found.info.Format != RowOf(FileKind::G4Tiled).hostFormat;
     if (textHeader) CheckRecords(path, found.redirects, r);
@@ -229,6 +232,17 @@ std::string CheckJson(const std::vector<CheckResult>& results) {
            JsonInlineArray(r.reasons.size(), [&](std::size_t i) { return JsonString(r.reasons[i]); }) +
            ", \"notes\": " + JsonInlineArray(r.notes.size(), [&](std::size_t i) { return JsonString(r.notes[i]); });
   });
+}
+
+std::string CheckReportLine(const CheckResult& r) {
+  const auto strings = [](const std::vector<std::string>& list) {
+    return JsonInlineArray(list.size(), [&](std::size_t i) { return JsonString(list[i]); });
+  };
+  const auto number = [&](std::int32_t n) { return r.format ? std::to_string(n) : std::string("null"); };
+  return "{\"input\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) +
+         "\", \"reasons\": " + strings(r.reasons) + ", \"notes\": " + strings(r.notes) +
+         ", \"format\": " + (r.format ? JsonString(*r.format) : std::string("null")) + ", \"width\": " +
+         number(r.width) + ", \"height\": " + number(r.height) + "}\n";
 }
 
 }  // namespace cals_tool

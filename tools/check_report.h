@@ -1,6 +1,8 @@
 // `cals check`: each file decoded whole and judged ok, warnings or damaged, with the reasons, as text or JSON.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ struct CheckResult {
   std::vector<std::string> reasons;
   // What is in form but worth knowing (Type 2 null tiles); no verdict of its own.
   std::vector<std::string> notes;
+  // The codec's identify, when it knew the file: its format and the size its
+  // header states.
+  std::optional<std::string> format;
+  std::int32_t width = 0, height = 0;
 };
 
 // Identifies `path` through the codec (with the repaired header view where
@@ -37,5 +43,10 @@ const char* VerdictName(CheckResult::Verdict verdict);
 std::string CheckText(const CheckResult& result);
 // A JSON array of {"file", "verdict", "reasons", "notes"} (strings as JsonString).
 std::string CheckJson(const std::vector<CheckResult>& results);
+// The `check --report` line of one file: {"input", "verdict", "reasons",
+// "notes", "format", "width", "height"}, the last three null for a file the
+// codec did not identify. "input" as in the convert report, so that the two
+// can be joined.
+std::string CheckReportLine(const CheckResult& result);
 
 }  // namespace cals_tool

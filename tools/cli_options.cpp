@@ -49,6 +49,8 @@ const std::string& UsageText() {
     "\n"
     "check decodes each FILE (with -r, every file below a folder) and reports it\n"
     "ok, with warnings, or damaged, with the reasons; exit status 1 when one is damaged.\n"
+    "  --report FILE   one JSON line per file: input, verdict, reasons, notes, format,\n"
+    "                  width, height\n"
     "\n"
     "Exit status: 0 all done, 1 a file failed, 2 usage error, 3 all done but a\n"
     "page was salvaged.\n";
@@ -146,7 +148,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       cl.recursive = true;
     } else if (arg == "--skip-existing" && convert) {
       cl.skipExisting = true;
-    } else if (arg == "--report" && convert) {
+    } else if (arg == "--report" && (convert || cl.command == CommandLine::Command::Check)) {
       cl.report = value();
     } else if (arg == "-j" && convert) {
       cl.jobs = static_cast<unsigned>(Number(arg, value(), 1, 1024));

@@ -1,4 +1,4 @@
-// Naming the failed tiles of a tiled page: one-tile decodes through the coder's tiled operation, grouped by the coder's reason.
+// Naming a tiled page's failed tiles: one-tile decodes by the coder's tiled operation, grouped by the coder's reason.
 #include "tools/failed_tiles.h"
 
 #include <algorithm>
@@ -24,9 +24,9 @@ std::string FailedTiles(const CodecModule& codec, const std::string& path, const
     if (coded.size() == tile.size) {
       const std::int64_t x = static_cast<std::int64_t>(i % columns) * K::kFaxTileSide;
       const std::int64_t y = static_cast<std::int64_t>(i / columns) * K::kFaxTileSide;
-      status = codec.DecodeG4Tile(std::move(coded), static_cast<std::int32_t>(std::min<std::int64_t>(K::kFaxTileSide, width - x)),
-                                  static_cast<std::int32_t>(std::min<std::int64_t>(K::kFaxTileSide, height - y)),
-                                  tile.negative);
+      status = codec.DecodeG4Tile(
+          std::move(coded), static_cast<std::int32_t>(std::min<std::int64_t>(K::kFaxTileSide, width - x)),
+          static_cast<std::int32_t>(std::min<std::int64_t>(K::kFaxTileSide, height - y)), tile.negative);
     }
     if (status == K::status::kSuccess) continue;
     failed[status].push_back(i);

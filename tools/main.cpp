@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "tools/batch_runner.h"
@@ -14,6 +15,7 @@
 #include "tools/cli_options.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
+#include "tools/report_lines.h"
 #include "tools/temporary_files.h"
 #include "tools/tool_error.h"
 
@@ -47,13 +49,16 @@ int RunInfo(const CodecModule& codec, const CommandLine& cl) {
 
 int RunCheck(const CodecModule& codec, const CommandLine& cl) {
   std::vector<CheckResult> results;
+  std::unique_ptr<ReportLines> report = cl.report ? std::make_unique<ReportLines>(*cl.report) : nullptr;
   bool damaged = false;
   for (const std::string& file : CheckOperands(cl.operands, cl.recursive)) {
     results.push_back(CheckFile(codec, file));
     damaged = damaged || results.back().verdict == CheckResult::Verdict::Damaged;
+    if (report) report->Add(CheckReportLine(results.back()));
     if (!cl.json) std::fputs(CheckText(results.back()).c_str(), stdout);
   }
   if (cl.json) std::fputs(CheckJson(results).c_str(), stdout);
+  if (report) report->Close();
   return damaged ? 1 : 0;
 }
 

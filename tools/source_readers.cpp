@@ -88,23 +88,23 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
     const std::string why = Orbimatix::Kernel::StatusMessage(status);
     const bool tiled = identified.Format != RowOf(FileKind::Cals1).hostFormat;
     const std::string height = std::to_string(src.bitmap.Height);
-    const std::string lines = linesKept > 0 ? "lines 0-" + std::to_string(linesKept - 1) + " of " + height
-                                            : "no line of " + height;
+    const std::string lines =
+        linesKept > 0 ? "lines 0-" + std::to_string(linesKept - 1) + " of " + height : "no line of " + height;
     // For a tiled page the tiles that failed are found by decoding each alone.
     std::string failedTiles;
     if (tiled)
       if (const std::optional<TileDirectory> directory = ReadTileDirectory(request.path, identified))
         failedTiles = FailedTiles(request.codec, request.path, *directory, identified.Width, identified.Height);
     if (!request.options.salvage) {
-      const std::string saved = !tiled ? "; " + lines
+      const std::string saved = !tiled                ? "; " + lines
                                 : failedTiles.empty() ? "; the tiles that decoded"
                                                       : "; " + failedTiles + ", the rest";
       throw ToolError(why + saved + " could be saved with --salvage", status);
     }
     src.salvaged = !tiled ? "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept)
-                   : failedTiles.empty()
-                       ? "salvaged: G4 data of a tile invalid (" + why + "); the tiles that decoded are kept, the others white"
-                       : "salvaged: " + failedTiles + ", the rest decoded";
+                   : failedTiles.empty() ? "salvaged: G4 data of a tile invalid (" + why +
+                                               "); the tiles that decoded are kept, the others white"
+                                         : "salvaged: " + failedTiles + ", the rest decoded";
   }
   if (!src.bitmap.HasPixels() || src.bitmap.BitsPerPixel != 1)
     throw ToolError("the codec reported success but delivered no 1-bit pixels");

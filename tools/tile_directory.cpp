@@ -41,17 +41,20 @@ void FindTilesPastTheData(const std::string& path, TileDirectory& directory) {
 
 std::string TileNumberList(const std::vector<std::uint32_t>& tiles) {
   std::string out;
-  for (std::size_t i = 0; i < tiles.size() && i < kListedTiles; ++i) out += (i == 0 ? "" : ", ") + std::to_string(tiles[i]);
+  for (std::size_t i = 0; i < tiles.size() && i < kListedTiles; ++i)
+    out += (i == 0 ? "" : ", ") + std::to_string(tiles[i]);
   if (tiles.size() > kListedTiles) out += " and " + std::to_string(tiles.size() - kListedTiles) + " more";
   return out;
 }
 
 std::optional<TileDirectory> ReadG4TiledDirectory(const std::string& path, std::int32_t width, std::int32_t height) {
-  const std::uint32_t tiles = C::BinaryG4TileCount(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  const std::uint32_t tiles =
+      C::BinaryG4TileCount(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   const std::vector<std::uint8_t> head = ReadFilePrefix(path, C::kBinaryG4HeaderSize);
   const std::vector<std::uint8_t> entries =
       ReadFileRange(path, C::kBinaryG4DirectoryOffset, std::size_t{tiles} * C::kBinaryG4EntrySize);
-  if (tiles == 0 || head.size() != C::kBinaryG4HeaderSize || entries.size() != std::size_t{tiles} * C::kBinaryG4EntrySize)
+  if (tiles == 0 || head.size() != C::kBinaryG4HeaderSize ||
+      entries.size() != std::size_t{tiles} * C::kBinaryG4EntrySize)
     return std::nullopt;
   C::BinaryG4Header header;
   std::memcpy(&header, head.data(), sizeof header);
@@ -96,7 +99,8 @@ std::optional<TileDirectory> ReadG4TiledDirectory(const std::string& path, std::
   // again (a repeat, above); one of a positional directory is a tile
   // without coded data, which no writer of this system writes.
   if (tiles > 1 && zeroEntries.size() == tiles)
-    directory.damage.push_back("every tile directory entry is all zero (a directory never filled in): the image loads white");
+    directory.damage.push_back(
+        "every tile directory entry is all zero (a directory never filled in): the image loads white");
   else if (!zeroEntries.empty())
     directory.warnings.push_back(Plural(zeroEntries.size(), "tile directory entry ", "tile directory entries ") +
                                  TileNumberList(zeroEntries) + " all zero (no coded data: loaded white)");

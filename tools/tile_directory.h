@@ -1,4 +1,4 @@
-// The tile directory of a tiled file as the tool reads it for `cals check` and salvage: where each tile lies, and what is out of form.
+// The tile directory of a tiled file as the tool reads it for check and salvage, and what is out of form in it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Reading a CALS Type 2 file's tile-type list and tile headers through the loader's own readers, with what is out of form.
+// A Type 2 file's tile-type list and tile headers, read through the loader's own readers, and what is out of form.
 #include <map>
 #include <memory>
 

@@ -1,4 +1,4 @@
-// `cals check` and --salvage on damaged tiled files: directory faults, tiles past the data and tiles that fail, each named.
+// `cals check`, its --report and --salvage on damaged tiled files: each directory fault and failed tile named.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -76,10 +76,12 @@ class TiledCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(tree_.Work() + "/page.pbm", std::ios::binary) << PbmBytes(page_);
-    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.g4t"}).exitCode, 0);
+    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.g4t"}).exitCode,
+              0);
     good_.bytes = Slurp(tree_.Work() + "/good.g4t");
     ASSERT_EQ(good_.bytes.size(), good_.TileStart(kTiles)) << "the fixture's layout: tiles back to back to the end";
-    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.ct2"}).exitCode, 0);
+    ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/page.pbm", tree_.Work() + "/good.ct2"}).exitCode,
+              0);
     type2_.bytes = Slurp(tree_.Work() + "/good.ct2");
     ASSERT_EQ(type2_.bytes.size(), type2_.TileHeader(kTiles)) << "the fixture's layout: tiles back to back to the end";
   }
@@ -112,24 +114,36 @@ TEST_F(TiledCheck, DirectoryFaultsAndFailedTilesAreNamed) {
   };
   const Case cases[] = {
       {"whole.g4t", [](G4Tiled&) {}, "ok", {}},
-      {"repeated.g4t", [](G4Tiled& f) { f.bytes[f.Entry(4)] = 2; }, "damaged",
+      {"repeated.g4t",
+       [](G4Tiled& f) { f.bytes[f.Entry(4)] = 2; },
+       "damaged",
        {"tile directory entries 2 and 4 both name tile 2 (the earlier entry's tile is lost)",
         "tile 4 has no tile directory entry (loaded white)"}},
-      {"unfilled.g4t", [](G4Tiled& f) { f.bytes.replace(kDirectory, 4 * kTiles, std::string(4 * kTiles, '\0')); },
-       "damaged", {"every tile directory entry is all zero (a directory never filled in): the image loads white"}},
+      {"unfilled.g4t",
+       [](G4Tiled& f) { f.bytes.replace(kDirectory, 4 * kTiles, std::string(4 * kTiles, '\0')); },
+       "damaged",
+       {"every tile directory entry is all zero (a directory never filled in): the image loads white"}},
       // In a numbered directory an all-zero entry names tile 0 once more.
-      {"zero-entry.g4t", [](G4Tiled& f) { f.bytes.replace(f.Entry(8), 4, std::string(4, '\0')); }, "damaged",
+      {"zero-entry.g4t",
+       [](G4Tiled& f) { f.bytes.replace(f.Entry(8), 4, std::string(4, '\0')); },
+       "damaged",
        {"tile directory entries 0 and 8 both name tile 0 (the earlier entry's tile is lost)",
         "tile 8 has no tile directory entry (loaded white)"}},
-      {"cut.g4t", [](G4Tiled& f) { f.bytes.resize(f.bytes.size() - 10); }, "damaged",
-       {"tile 8 lies past the end of the data (bytes ", "G4 data: tile 8 of 9 failed (tile data lies beyond the end of the file)"}},
+      {"cut.g4t",
+       [](G4Tiled& f) { f.bytes.resize(f.bytes.size() - 10); },
+       "damaged",
+       {"tile 8 lies past the end of the data (bytes ",
+        "G4 data: tile 8 of 9 failed (tile data lies beyond the end of the file)"}},
       {"spoiled.g4t",
        [](G4Tiled& f) {
          f.Spoil(3);
          f.Spoil(5);
        },
-       "damaged", {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
-      {"no-such-tile.g4t", [](G4Tiled& f) { f.bytes[f.Entry(1)] = 9; }, "damaged",
+       "damaged",
+       {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
+      {"no-such-tile.g4t",
+       [](G4Tiled& f) { f.bytes[f.Entry(1)] = 9; },
+       "damaged",
        {"tile directory entry 1 names tile 9 of only 9", "cannot be decoded: "}},
   };
   for (const Case& c : cases) {
@@ -155,27 +169,37 @@ TEST_F(TiledCheck, Type2TileTypesAndTileDataAreChecked) {
          f.SetType(2, 1);
          f.SetType(7, 1);
        },
-       "ok", {"note: tile 1 null-background (no coded data: white); note: tiles 2, 7 null-foreground (no coded data: black)"}},
+       "ok",
+       {"note: tile 1 null-background (no coded data: white); note: tiles 2, 7 null-foreground (no coded data: "
+        "black)"}},
       // The ODA stream without the text header: the bare form.
       {"bare.ct2",
        [](Type2& f) {
          f.SetType(2, 1);
          f.bytes.erase(0, 2048);
        },
-       "ok", {"note: tile 2 null-foreground (no coded data: black)"}},
-      {"bad-type.ct2", [](Type2& f) { f.SetType(4, 7); }, "damaged",
+       "ok",
+       {"note: tile 2 null-foreground (no coded data: black)"}},
+      {"bad-type.ct2",
+       [](Type2& f) { f.SetType(4, 7); },
+       "damaged",
        {"tile 4 has tile type 7, none of 0, 1, 2", "cannot be decoded: "}},
-      {"cut.ct2", [](Type2& f) { f.bytes.resize(f.bytes.size() - 10); }, "damaged",
+      {"cut.ct2",
+       [](Type2& f) { f.bytes.resize(f.bytes.size() - 10); },
+       "damaged",
        {"tile 8 lies past the end of the data (bytes ",
         "G4 data: tile 8 of 9 failed (tile data lies beyond the end of the file)"}},
-      {"cut-short.ct2", [](Type2& f) { f.bytes.resize(f.TileHeader(7) + 3); }, "damaged",
+      {"cut-short.ct2",
+       [](Type2& f) { f.bytes.resize(f.TileHeader(7) + 3); },
+       "damaged",
        {"the tile data ends after 7 of 9 tiles", "cannot be decoded: "}},
       {"spoiled.ct2",
        [](Type2& f) {
          f.Spoil(3);
          f.Spoil(5);
        },
-       "damaged", {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
+       "damaged",
+       {"G4 data: tiles 3, 5 of 9 failed (invalid G4 code word)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,10 +221,10 @@ TEST_F(TiledCheck, SalvageNamesTheFailedTilesAndKeepsTheRest) {
   EXPECT_NE(refused.err.find("; " + failed + ", the rest could be saved with --salvage (status "), std::string::npos)
       << refused.err;
 
-  const ProcessResult salvaged =
-      RunProgram({tree_.Program(), "convert", "--salvage", path, tree_.Work() + "/out.pbm"});
+  const ProcessResult salvaged = RunProgram({tree_.Program(), "convert", "--salvage", path, tree_.Work() + "/out.pbm"});
   EXPECT_EQ(salvaged.exitCode, 3) << salvaged.err;
-  EXPECT_NE(salvaged.err.find(path + ": salvaged: " + failed + ", the rest decoded"), std::string::npos) << salvaged.err;
+  EXPECT_NE(salvaged.err.find(path + ": salvaged: " + failed + ", the rest decoded"), std::string::npos)
+      << salvaged.err;
   const BitmapHandle back = ReadPbm(tree_.Work() + "/out.pbm");
   ASSERT_EQ(back.Width, kSide);
   ASSERT_EQ(back.Height, kSide);
@@ -211,6 +235,43 @@ TEST_F(TiledCheck, SalvageNamesTheFailedTilesAndKeepsTheRest) {
         ASSERT_EQ(Pixel(back, x, y), Pixel(page_, x, y)) << x << "," << y;
       }
     }
+}
+
+TEST_F(TiledCheck, ReportHasOneLinePerFileWithTheVerdictAndTheIdentifiedFormat) {
+  Type2 nullTiles = type2_;
+  nullTiles.SetType(2, 1);
+  G4Tiled spoiled = good_;
+  spoiled.Spoil(3);
+  const std::vector<std::string> files = {Write("whole.g4t", good_.bytes), Write("null.ct2", nullTiles.bytes),
+                                          Write("spoiled.g4t", spoiled.bytes),
+                                          Write("junk.g4t", std::string(300, 'x'))};
+  const std::string report = tree_.Work() + "/../check.jsonl";
+  std::vector<std::string> command = {tree_.Program(), "check", "--report", report};
+  command.insert(command.end(), files.begin(), files.end());
+  const ProcessResult r = RunProgram(command);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find(files[2] + ": damaged: G4 data: tile 3 of 9 failed"), std::string::npos) << r.out;
+  // Each line parsed alone; the fields that vary by file printed one line each.
+  const ProcessResult parsed = RunProgram(
+      {"/usr/bin/python3", "-c",
+       "import json,sys\n"
+       "for line in open(sys.argv[1]):\n"
+       "  e = json.loads(line)\n"
+       "  print(e['input'].rsplit('/', 1)[1], e['verdict'], e['format'], e['width'], e['height'], len(e['reasons']),"
+       " e['notes'])",
+       report});
+  EXPECT_EQ(parsed.out,
+            "whole.g4t ok binary-header G4 raster, tiled 1104 1104 0 []\n"
+            "null.ct2 ok CALS Type 2, tiled 1104 1104 0 ['tile 2 null-foreground (no coded data: black)']\n"
+            "spoiled.g4t damaged binary-header G4 raster, tiled 1104 1104 1 []\n"
+            "junk.g4t damaged None None None 1 []\n")
+      << parsed.err;
+
+  // A report that cannot be written fails the run.
+  const ProcessResult unwritable =
+      RunProgram({tree_.Program(), "check", "--report", tree_.Work() + "/no/such/dir/r.jsonl", files[0]});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_NE(unwritable.err.find("cannot write the report"), std::string::npos) << unwritable.err;
 }
 
 }  // namespace
