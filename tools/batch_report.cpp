@@ -14,7 +14,9 @@ void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
                      ", \"format\": " + (outcome.result ? JsonString(outcome.result->format) : "null") +
                      ", \"width\": " + number([](const ConversionResult& r) { return r.width; }) +
                      ", \"height\": " + number([](const ConversionResult& r) { return r.height; }) +
-                     ", \"dpi\": " + number([](const ConversionResult& r) { return r.dpi; }) +
+                     ", \"dpi\": " + (outcome.result && outcome.result->dpi > 0  // 0: the source states none
+                                            ? std::to_string(outcome.result->dpi)
+                                            : std::string("null")) +
                      ", \"viewPerspective\": " + number([](const ConversionResult& r) { return r.viewPerspective; }) +
                      ", \"pages\": " + number([](const ConversionResult& r) { return r.pages; }) +
                      ", \"bytesIn\": " + std::to_string(outcome.bytesIn) +

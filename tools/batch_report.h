@@ -23,7 +23,8 @@ struct ItemOutcome {
 // Writes to FILE (created or replaced), line by line:
 // {"input", "output", "status", "message", "format", "width", "height", "dpi",
 //  "viewPerspective", "pages", "bytesIn", "bytesOut", "milliseconds"}; the
-// fields from the source are null when the item was not converted. A
+// fields from the source are null when the item was not converted, "dpi"
+// also when the source states no resolution. A
 // document of several inputs gives one line for each, alike but for "input".
 // Thread-safe.
 class BatchReport {

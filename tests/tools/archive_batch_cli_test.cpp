@@ -83,6 +83,7 @@ TEST_F(ArchiveBatch, AWalkKeepsTheFoldersSkipsWhatIsNoImageAndReportsEveryFile) 
                                   std::string("\"milliseconds\": ")})
     EXPECT_NE(x.find(field), std::string::npos) << field << " in " << x;
   EXPECT_NE(lines.at(work + "/archive/b/y.dat").find("\"format\": \"PBM\""), std::string::npos);
+  EXPECT_NE(lines.at(work + "/archive/b/y.dat").find("\"dpi\": null"), std::string::npos) << "PBM states none";
   EXPECT_NE(lines.at(work + "/archive/b/sheet.cal").find("\"status\": \"skipped\", \"message\": \"not a CALS"),
             std::string::npos);
   const std::string cut = lines.at(work + "/archive/a/cut.cal");
