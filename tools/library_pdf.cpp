@@ -19,7 +19,8 @@ class PdfTarget final : public PageWriter {
     PdfPage out;
     out.width = b.Width;
     out.height = b.Height;
-    out.dpi = b.XResolution > 0 ? b.XResolution : kAssumedDpi;
+    out.xDpi = b.XResolution > 0 ? b.XResolution : kAssumedDpi;
+    out.yDpi = b.YResolution > 0 ? b.YResolution : kAssumedDpi;
     out.g4 = page.storedG4.empty() ? request_.codec.EncodeG4(b) : page.storedG4;
     pdf_.AddPage(std::move(out));
     if (!recordsTaken_ && !page.records.Empty()) {

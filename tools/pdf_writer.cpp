@@ -90,8 +90,7 @@ PdfDocument::PdfDocument(bool pdfa, std::string iccProfile)
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::AddPage(PdfPage page) {
-  const double scale = 72.0 / page.dpi;
-  const double pageWidth = page.width * scale, pageHeight = page.height * scale;
+  const double pageWidth = page.width * 72.0 / page.xDpi, pageHeight = page.height * 72.0 / page.yDpi;
 
   QH image = pdf_->newStream();
   QH dict = image.getDict();

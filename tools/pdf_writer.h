@@ -18,11 +18,11 @@ namespace cals_tool {
 struct PdfPage {
   std::vector<std::uint8_t> g4;
   std::int32_t width = 0, height = 0;
-  double dpi = 200;  // both directions
+  double xDpi = 200, yDpi = 200;  // along the rows, down the columns (204 x 98 for fax)
 };
 
 // Pages collected in a QPDF document and written by Write to a descriptor.
-// Each page is the image's size in points (pixels x 72 / dpi), filled by an
+// Each page is the image's size in points (pixels x 72 / dpi in each direction), filled by an
 // XObject /Subtype /Image /ImageMask true with /CCITTFaxDecode /K -1
 // (/BlackIs1 false: the decoded 0 bits, which are the coded black pixels,
 // are painted) in black, "0 g", through the matrix [w 0 0 h 0 0]. The

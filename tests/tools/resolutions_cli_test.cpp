@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "tests/tools/bitmap_fixtures.h"
@@ -40,6 +42,17 @@ std::pair<float, float> TiffResolution(const std::string& path) {
   return {x, y};
 }
 
+// The resolution a one-page PDF's MediaBox gives its image, pixels x 72 / points.
+std::pair<int, int> PdfPageResolution(const std::string& path, int width, int height) {
+  const std::string pdf = Slurp(path);
+  const std::size_t box = pdf.find("/MediaBox [");
+  if (box == std::string::npos) return {-1, -1};
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (std::sscanf(pdf.c_str() + box, "/MediaBox [ %lf %lf %lf %lf", &x0, &y0, &x1, &y1) != 4) return {-1, -1};
+  return {static_cast<int>(std::lround(width * 72 / (x1 - x0))),
+          static_cast<int>(std::lround(height * 72 / (y1 - y0)))};
+}
+
 TEST(Resolutions, BothAreKeptWhereTheTargetStatesTwoAndNotedWhereItCannot) {
   ToolTree tree;
   const std::string work = tree.Work();
@@ -56,6 +69,7 @@ TEST(Resolutions, BothAreKeptWhereTheTargetStatesTwoAndNotedWhereItCannot) {
       {fine, "fine.png", {204, 98}, nullptr},
       {fine, "fine-copy.tif", {204, 98}, nullptr},
       {fine, "fine.cal", {200, 200}, "note: 204 x 98 dpi written as 200 dpi"},
+      {fine, "fine.pdf", {204, 98}, nullptr},  // the page's size in points
       {huge, "huge.png", {0, 0}, "note: 100000000 x 100000000 dpi is more than PNG can state (54546084 dpi)"},
   };
   for (const Case& c : cases) {
@@ -76,6 +90,8 @@ TEST(Resolutions, BothAreKeptWhereTheTargetStatesTwoAndNotedWhereItCannot) {
     } else if (c.target.ends_with(".tif")) {
       const auto [x, y] = TiffResolution(out);
       written = {static_cast<int>(x), static_cast<int>(y)};
+    } else if (c.target.ends_with(".pdf")) {
+      written = PdfPageResolution(out, page.Width, page.Height);
     } else {
       const ProcessResult info = RunProgram({tree.Program(), "info", "--json", out});
       const bool both200 = info.out.find("\"xResolution\": 200, \"yResolution\": 200") != std::string::npos;
