@@ -154,6 +154,24 @@ TEST_F(TiledCheck, DirectoryFaultsAndFailedTilesAreNamed) {
   }
 }
 
+// Beyond 252 tiles every directory entry carries 0 and entries are read in
+// place: an all-zero one is a tile without coded data, which loads white.
+TEST_F(TiledCheck, APositionalDirectoryTakesAnAllZeroEntryForATileWithoutData) {
+  BitmapHandle tall;
+  tall.Allocate(1024, 127 * 512, 1);  // 2 x 127 tiles
+  for (int y = 0; y < tall.Height; y += 97) SetPixel(tall, y % 1024, y, true);
+  std::ofstream(tree_.Work() + "/tall.pbm", std::ios::binary) << PbmBytes(tall);
+  ASSERT_EQ(RunProgram({tree_.Program(), "convert", tree_.Work() + "/tall.pbm", tree_.Work() + "/tall.g4t"}).exitCode,
+            0);
+  G4Tiled file{Slurp(tree_.Work() + "/tall.g4t")};
+  ASSERT_EQ(file.bytes[file.Entry(5)], 0) << "entries of a positional directory carry no number";
+  // Tile 5's data taken out and its entry zeroed: the other tiles stay in place.
+  file.bytes.erase(file.TileStart(5), file.TileSize(5));
+  file.bytes.replace(file.Entry(5), 4, std::string(4, '\0'));
+  ExpectCheck(Write("tall-blank.g4t", file.bytes), "warnings",
+              {"tile directory entry 5 all zero (no coded data: loaded white)"});
+}
+
 TEST_F(TiledCheck, Type2TileTypesAndTileDataAreChecked) {
   struct Case {
     const char* name;
