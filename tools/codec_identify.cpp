@@ -3,6 +3,7 @@
 
 #include "host/status.h"
 #include "host/stream.h"
+#include "tools/file_bytes.h"
 #include "tools/header_repair.h"
 #include "tools/tool_error.h"
 
@@ -31,6 +32,7 @@ std::int32_t InfoOn(const CodecModule& codec, const std::string& path, K::Kernel
 }  // namespace
 
 CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string& path) {
+  RefuseFolder(path);
   CodecIdentified found;
   found.redirects = K::Codecs::KernelCodecsRedirects::ForFiles();
   std::int64_t size = 0;

@@ -13,6 +13,11 @@
 
 namespace cals_tool {
 
+void RefuseFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw ToolError("is a folder");
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) { return ReadFileRange(path, 0, SIZE_MAX); }
 std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset) {
   return ReadFileRange(path, offset, SIZE_MAX);

@@ -9,6 +9,9 @@
 
 namespace cals_tool {
 
+// Throws "is a folder" for a folder operand, before anything opens it as a file.
+void RefuseFolder(const std::string& path);
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // The bytes from `offset` to the end (none when the file is shorter).
 std::vector<std::uint8_t> ReadFileFrom(const std::string& path, std::size_t offset);

@@ -10,6 +10,7 @@
 
 #include "cals/cals_header_writer.h"
 #include "host/formats.h"
+#include "tools/file_bytes.h"
 #include "tools/source_readers.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -96,6 +97,7 @@ std::optional<FileKind> KindFromExtension(const std::string& path) {
 }
 
 const FileKindRow& ReaderFor(const std::string& path) {
+  RefuseFolder(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SystemError("cannot open");
   std::uint8_t head[8] = {};

@@ -68,6 +68,8 @@ TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
       {{"info", work + "/junk.bin"}, 1, work + "/junk.bin: not a recognised file of this format (status -9)"},
       {{"info", work + "/tiny.bin"}, 1, work + "/tiny.bin: not a CALS or G4 raster file\n"},
       {{"info", work + "/cut.cal"}, 1, work + "/cut.cal: read failed or file truncated (status -7)"},
+      {{"info", work}, 1, work + ": is a folder\n"},
+      {{"convert", work, o}, 1, work + ": is a folder\n"},
       {{"convert", work + "/gray.pgm", work + "/g.pbm"}, 1, "not a bilevel image (PGM gray); use --threshold"},
       {{"convert", page, work + "/out.gif"}, 2, "use --format"},
       {{"convert", "--format", "gif", page, o}, 2, "unknown format 'gif'"},
