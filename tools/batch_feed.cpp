@@ -72,7 +72,7 @@ class Feeder {
       if (p.skipped.empty()) toPlan.push_back(p.item);
       planned.push_back(std::move(p));
     }
-    const std::vector<std::string> refusals = PlanOutputs(toPlan);
+    const std::vector<std::string> refusals = planner_.Plan(toPlan);
     for (std::size_t i = 0, k = 0; i < planned.size(); ++i)
       if (planned[i].skipped.empty()) planned[i].refusal = refusals[k++];
     queue_.Push(std::move(planned));
@@ -117,6 +117,7 @@ class Feeder {
   BatchQueue& queue_;
   std::string base_;
   fs::path outputFolder_;
+  OutputPlanner planner_;  // every group against the groups before it
 };
 
 }  // namespace

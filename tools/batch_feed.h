@@ -61,9 +61,9 @@ std::string BatchOutputPath(const std::string& dir, const std::string& base, con
 // are planned together first; each walked folder's files (every regular
 // file, whatever its name, in name order) are planned together before any
 // of them is pushed, so that two inputs of one folder that would give one
-// output are refused before either is written (inputs of different folders
-// never share an output). The output folder is not walked. A folder operand
-// without -r is refused.
+// output are refused before either is written; each group is also planned
+// against the groups before it (a file operand and the same folder walked).
+// The output folder is not walked. A folder operand without -r is refused.
 void FeedBatch(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue);
 
 }  // namespace cals_tool

@@ -1,7 +1,12 @@
 // Checking every output of a conversion run against every input and every other output, before anything is written.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace cals_tool {
@@ -15,10 +20,28 @@ struct BatchItem {
   const std::string& Name() const { return inputs.size() == 1 ? inputs[0] : output; }
 };
 
-// For each item, why it must not run, or an empty string when it may. An
-// output is refused when it is the same file (device and inode, through any
-// path or link) as any input of the run, when it resolves to the same place
-// as an earlier item's output, or when it cannot be replaced (ResolveOutput).
-std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& pairs);
+// Plans items group by group, each group against every group planned before
+// it: a batch's groups (its file operands, then each walked folder) all meet.
+class OutputPlanner {
+ public:
+  using FileId = std::pair<dev_t, ino_t>;
+  // Where an output lands: two paths with the same place write one file,
+  // whether or not it exists yet.
+  using Place = std::tuple<dev_t, ino_t, std::string>;
+
+  // For each item, why it must not run, or an empty string when it may. An
+  // output is refused when it is the same file (device and inode, through any
+  // path or link) as any input planned so far, when it resolves to the same
+  // place as an earlier item's output, or when it cannot be replaced
+  // (ResolveOutput).
+  std::vector<std::string> Plan(const std::vector<BatchItem>& items);
+
+ private:
+  std::map<FileId, std::string> inputs_;  // the name of each file read, as the first item gives it
+  std::map<Place, std::string> places_;   // the item that writes there
+};
+
+// The items of one run, planned together.
+std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items);
 
 }  // namespace cals_tool

@@ -132,6 +132,18 @@ TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
   ASSERT_EQ(Cals({"convert", work + "/tree-out/sub/x.png", work + "/sub-back.pbm"}).exitCode, 0);
   EXPECT_EQ(FirstDifference(ReadPbm(work + "/sub-back.pbm"), RandomBitmap(64, 40, 1)), -1) << "x.cal's pixels";
 
+  // A file operand and a walked folder's file of one output: the walk's is refused.
+  fs::create_directories(work + "/tree-out2");
+  r = Cals({"convert", "-r", "--format", "png", "-o", work + "/tree-out2", "-j", "1", work + "/tree/sub/x.pbm",
+            work + "/tree"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(work + "/tree/sub/x.cal: output " + work + "/tree-out2/sub/x.png is also the output of " +
+                       work + "/tree/sub/x.pbm"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(Cals({"convert", work + "/tree-out2/sub/x.png", work + "/sub-back2.pbm"}).exitCode, 0);
+  EXPECT_EQ(FirstDifference(ReadPbm(work + "/sub-back2.pbm"), RandomBitmap(8, 8, 4)), -1) << "x.pbm's pixels";
+
   const ProcessResult folder = Cals({"convert", "--format", "png", "-o", work + "/clash-out", work + "/clash"});
   EXPECT_EQ(folder.exitCode, 1);
   EXPECT_NE(folder.err.find(work + "/clash: is a folder (-r walks folders)"), std::string::npos) << folder.err;
