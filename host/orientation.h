@@ -56,6 +56,11 @@ inline constexpr std::array<RorientAngles, 8> kRorientAngles = [] {
   return angles;
 }();
 
+// The TIFF Orientation (and EXIF's, the same numbers) that stores lines the
+// way ViewPerspective v does: kTiffOrientationOfView[v - 1] for v from 1 to
+// 8. The two numberings differ only where rows run along columns (5 and 7).
+inline constexpr std::array<std::int32_t, 8> kTiffOrientationOfView = {1, 2, 3, 4, 7, 6, 5, 8};
+
 constexpr std::int32_t ViewPerspectiveFromFlags(std::uint32_t flags) {
   for (const StoredOrientation& o : kStoredOrientations)
     if (flags & o.flag) return o.viewPerspective;

@@ -14,8 +14,7 @@
 namespace cals_tool {
 
 int TiffFromView(int v) {
-  static constexpr int kMap[] = {0, 1, 2, 3, 4, 7, 6, 5, 8};
-  return v >= 1 && v <= 8 ? kMap[v] : 0;
+  return v >= 1 && v <= 8 ? Orbimatix::Kernel::kTiffOrientationOfView[static_cast<std::size_t>(v - 1)] : 0;
 }
 
 std::string RorientOf(int v) {

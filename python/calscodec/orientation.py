@@ -2,8 +2,10 @@
 
 import numpy as np
 
-# ViewPerspective 1..8 -> EXIF/TIFF Orientation, the table of the README.
-EXIF_FROM_VIEW_PERSPECTIVE = {1: 1, 2: 2, 3: 3, 4: 4, 5: 7, 6: 6, 7: 5, 8: 8}
+from . import _native
+
+# ViewPerspective 1..8 -> EXIF/TIFF Orientation, the table of the README (the host's own).
+EXIF_FROM_VIEW_PERSPECTIVE = dict(enumerate(_native.TIFF_ORIENTATION_OF_VIEW, start=1))
 VIEW_PERSPECTIVE_FROM_EXIF = {e: v for v, e in EXIF_FROM_VIEW_PERSPECTIVE.items()}
 
 # EXIF Orientation -> the numpy view that makes stored rows upright; the

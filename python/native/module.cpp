@@ -10,6 +10,7 @@
 
 #include "cals/cals_header_keys.h"
 #include "host/formats.h"
+#include "host/orientation.h"
 #include "python/native/codec_host.h"
 #include "python/native/requests.h"
 
@@ -178,6 +179,10 @@ PYBIND11_MODULE(_native, m) {
   m.attr("CALS_TYPE1") = K::formats::kCalsType1;
   m.attr("CALS_TYPE2") = K::formats::kCalsType2;
   m.attr("BINARY_G4") = K::formats::kBinaryG4;
+  // The TIFF/EXIF Orientation of ViewPerspectives 1 to 8, in that order.
+  py::tuple tiffOrientations(K::kTiffOrientationOfView.size());
+  for (std::size_t v = 0; v < K::kTiffOrientationOfView.size(); ++v) tiffOrientations[v] = K::kTiffOrientationOfView[v];
+  m.attr("TIFF_ORIENTATION_OF_VIEW") = tiffOrientations;
   m.def(
       "record_refusal",
       [](const std::string& key, const std::string& value) -> py::object {
