@@ -1,10 +1,9 @@
-// Outputs keyed by their nearest existing folder's identity plus the path below it; inputs by their own identity.
+// Outputs keyed by their folder's resolved path plus their name; inputs by their own identity.
 #include "tools/output_plan.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -14,20 +13,16 @@
 namespace cals_tool {
 namespace {
 
-// The nearest folder of `directory` that exists, with the rest of the path
-// below it: a batch's output folders are made only when their first file
-// is written, so two outputs of one folder not made yet must still meet.
+// The output's path with every link of its folders resolved, as far as they
+// exist: a batch makes its output folders as it goes, so the key must not
+// change when a folder appears between the planning of two groups.
 std::optional<OutputPlanner::Place> PlaceOf(const std::string& directory, const std::string& name) {
-  std::error_code ignored;
-  std::filesystem::path folder = std::filesystem::absolute(directory, ignored).lexically_normal();
-  std::filesystem::path below = name;
-  for (;;) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return OutputPlanner::Place{st.st_dev, st.st_ino, below.string()};
-    if (errno != ENOENT || folder == folder.parent_path()) return std::nullopt;
-    below = folder.filename() / below;
-    folder = folder.parent_path();
-  }
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+  if (error) return std::nullopt;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return std::nullopt;
+  return (folder / name).string();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <map>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,8 +25,8 @@ class OutputPlanner {
  public:
   using FileId = std::pair<dev_t, ino_t>;
   // Where an output lands: two paths with the same place write one file,
-  // whether or not it exists yet.
-  using Place = std::tuple<dev_t, ino_t, std::string>;
+  // whether or not it or its folders exist yet.
+  using Place = std::string;
 
   // For each item, why it must not run, or an empty string when it may. An
   // output is refused when it is the same file (device and inode, through any
