@@ -44,6 +44,12 @@ InfoResult Identify(const CodecModule& codec, const std::string& path) {
   r.file = path;
   try {
     CodecIdentified found = IdentifyThroughCodec(codec, path);
+    // A file of a kind only the tool reads is named as such, not as a codec refusal.
+    if (found.status == K::status::kNotThisFormat) {
+      const FileKindRow& row = ReaderFor(path);
+      if (row.hostFormat == 0)
+        throw ToolError("a " + std::string(row.title) + " file, not a CALS or G4 raster file (cals convert reads it)");
+    }
     if (found.status != K::status::kSuccess) throw StatusError(found.status);
     r.info = found.info;
     r.note = std::move(found.note);

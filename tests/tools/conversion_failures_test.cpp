@@ -69,6 +69,7 @@ TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {
       {{"info", work + "/tiny.bin"}, 1, work + "/tiny.bin: not a CALS or G4 raster file\n"},
       {{"info", work + "/cut.cal"}, 1, work + "/cut.cal: read failed or file truncated (status -7)"},
       {{"info", work}, 1, work + ": is a folder\n"},
+      {{"info", page}, 1, page + ": a PBM file, not a CALS or G4 raster file (cals convert reads it)\n"},
       {{"convert", work, o}, 1, work + ": is a folder\n"},
       {{"convert", work + "/gray.pgm", work + "/g.pbm"}, 1, "not a bilevel image (PGM gray); use --threshold"},
       {{"convert", page, work + "/out.gif"}, 2, "use --format"},
