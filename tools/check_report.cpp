@@ -163,14 +163,32 @@ void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentif
 
 }  // namespace
 
-CheckResult CheckFile(const CodecModule& codec, const std::string& path) {
+CheckResult CheckFile(const CodecModule& codec, const std::string& path, bool skipUnreadable) {
   CheckResult r;
   r.file = path;
+  // What convert reads by its own reader (PBM, PNG, TIFF) is no CALS file,
+  // but no file of unknown kind either: only the latter is skipped.
+  const auto notAnImage = [&](std::string reason) {
+    bool noOtherReader = false;
+    try {
+      noOtherReader = skipUnreadable && ReaderFor(path).hostFormat != 0;
+    } catch (const ToolError&) {  // unreadable now: damaged, as named
+    }
+    if (noOtherReader) {
+      r.verdict = Verdict::Skipped;
+      r.reasons.push_back(std::move(reason));
+    } else {
+      Damage(r, std::move(reason));
+    }
+  };
   try {
     CodecIdentified found = IdentifyThroughCodec(codec, path);
+    if (found.status == K::status::kNotThisFormat) {
+      notAnImage("not a CALS or G4 raster file");
+      return r;
+    }
     if (found.status != K::status::kSuccess) {
-      Damage(r, found.status == K::status::kNotThisFormat ? "not a CALS or G4 raster file"
-                                                          : K::StatusMessage(found.status));
+      Damage(r, K::StatusMessage(found.status));
       return r;
     }
     r.format = HostFormatTitle(found.info.Format);
@@ -185,26 +203,28 @@ CheckResult CheckFile(const CodecModule& codec, const std::string& path) {
       return r;
     }
     CheckDecode(codec, path, found, r);
+  } catch (const NotAnImageError& e) {
+    notAnImage(e.what());
   } catch (const std::exception& e) {
     Damage(r, e.what());
   }
   return r;
 }
 
-std::vector<std::string> CheckOperands(const std::vector<std::string>& operands, bool recursive) {
+std::vector<CheckOperand> CheckOperands(const std::vector<std::string>& operands, bool recursive) {
   namespace fs = std::filesystem;
-  std::vector<std::string> files;
+  std::vector<CheckOperand> files;
   for (const std::string& operand : operands) {
     std::error_code error;
     if (!recursive || !fs::is_directory(operand, error)) {
-      files.push_back(operand);
+      files.push_back({operand, false});
       continue;
     }
     std::vector<std::string> found;
     for (fs::recursive_directory_iterator it(operand, error), end; !error && it != end; it.increment(error))
       if (it->is_regular_file(error)) found.push_back(it->path().string());
     std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
+    for (std::string& path : found) files.push_back({std::move(path), true});
   }
   return files;
 }
@@ -214,6 +234,7 @@ const char* VerdictName(CheckResult::Verdict v) {
     case Verdict::Ok: return "ok";
     case Verdict::Warnings: return "warnings";
     case Verdict::Damaged: return "damaged";
+    case Verdict::Skipped: return "skipped";
   }
   return "damaged";
 }

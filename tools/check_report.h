@@ -11,7 +11,9 @@
 namespace cals_tool {
 
 struct CheckResult {
-  enum class Verdict { Ok, Warnings, Damaged };
+  // Skipped: found by a folder walk and of no kind the tool reads, as
+  // `convert -r` passes over it; it does not fail the check.
+  enum class Verdict { Ok, Warnings, Damaged, Skipped };
   std::string file;
   Verdict verdict = Verdict::Ok;
   std::vector<std::string> reasons;
@@ -31,11 +33,18 @@ struct CheckResult {
 // outside the eight, missing records), data after the end of the image.
 // Damaged: no file of these formats, a size that is no size, G4 data that
 // ends early or is invalid (with the line, or for tiled files the status).
-CheckResult CheckFile(const CodecModule& codec, const std::string& path);
+// With `skipUnreadable`, a file of no kind the tool reads is Skipped instead
+// of Damaged.
+CheckResult CheckFile(const CodecModule& codec, const std::string& path, bool skipUnreadable);
+
+struct CheckOperand {
+  std::string path;
+  bool foundByWalk = false;  // below a folder operand, not named on the command line
+};
 
 // The files to check: operands as given, and with `recursive` the regular
 // files below each folder operand, in name order.
-std::vector<std::string> CheckOperands(const std::vector<std::string>& operands, bool recursive);
+std::vector<CheckOperand> CheckOperands(const std::vector<std::string>& operands, bool recursive);
 
 const char* VerdictName(CheckResult::Verdict verdict);
 // "FILE: ok" or "FILE: warnings: reason; reason", each note after them as

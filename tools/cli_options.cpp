@@ -50,6 +50,7 @@ const std::string& UsageText() {
     "\n"
     "check decodes each FILE (with -r, every file below a folder) and reports it\n"
     "ok, with warnings, or damaged, with the reasons; exit status 1 when one is damaged.\n"
+    "A file the walk finds of no kind read here is skipped, as convert -r skips it.\n"
     "  --report FILE   one JSON line per file: input, verdict, reasons, notes, format,\n"
     "                  width, height\n"
     "\n"

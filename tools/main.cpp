@@ -51,8 +51,8 @@ int RunCheck(const CodecModule& codec, const CommandLine& cl) {
   std::vector<CheckResult> results;
   std::unique_ptr<ReportLines> report = cl.report ? std::make_unique<ReportLines>(*cl.report) : nullptr;
   bool damaged = false;
-  for (const std::string& file : CheckOperands(cl.operands, cl.recursive)) {
-    results.push_back(CheckFile(codec, file));
+  for (const CheckOperand& operand : CheckOperands(cl.operands, cl.recursive)) {
+    results.push_back(CheckFile(codec, operand.path, operand.foundByWalk));
     damaged = damaged || results.back().verdict == CheckResult::Verdict::Damaged;
     if (report) report->Add(CheckReportLine(results.back()));
     if (!cl.json) std::fputs(CheckText(results.back()).c_str(), stdout);

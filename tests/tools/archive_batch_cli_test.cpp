@@ -150,4 +150,33 @@ TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
   EXPECT_EQ(Cals({"convert", "-r", work + "/page.pbm", work + "/p.png"}).exitCode, 2) << "-r needs -o DIR";
 }
 
+// check -r passes over what no reader takes as convert -r does; named on the
+// command line, the same file is still damaged.
+TEST_F(ArchiveBatch, ACheckWalkSkipsWhatIsNoImageAndNamedItIsDamaged) {
+  // Past the size of a header, so that the codec's identify is what refuses it.
+  std::ofstream(work + "/archive/a/readme.txt") << std::string(3000, 'x');
+  const std::string report = work + "/check.jsonl";
+  const ProcessResult walked = Cals({"check", "-r", "--report", report, work + "/archive"});
+  EXPECT_EQ(walked.exitCode, 1) << "cut.cal is damaged";
+  const auto lines = ReportLines(report);
+  for (const std::string name : {"/archive/b/sheet.cal", "/archive/a/readme.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(walked.out.find(work + name + ": skipped: not a CALS"), std::string::npos) << walked.out;
+    EXPECT_NE(lines.at(work + name).find("\"verdict\": \"skipped\""), std::string::npos) << Slurp(report);
+    const ProcessResult named = Cals({"check", work + name});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_TRUE(named.out.starts_with(work + name + ": damaged: not a CALS")) << named.out;
+  }
+  EXPECT_NE(walked.out.find(work + "/archive/a/cut.cal: damaged"), std::string::npos) << walked.out;
+  EXPECT_NE(walked.out.find(work + "/archive/a/x.cal: ok"), std::string::npos) << walked.out;
+
+  // A skipped file alone does not fail the walk.
+  fs::create_directories(work + "/mixed");
+  fs::copy_file(work + "/archive/a/x.cal", work + "/mixed/x.cal");
+  fs::copy_file(work + "/archive/b/sheet.cal", work + "/mixed/sheet.cal");
+  const ProcessResult mixed = Cals({"check", "-r", "--json", work + "/mixed"});
+  EXPECT_EQ(mixed.exitCode, 0) << mixed.out;
+  EXPECT_NE(mixed.out.find("\"verdict\": \"skipped\""), std::string::npos) << mixed.out;
+}
+
 }  // namespace

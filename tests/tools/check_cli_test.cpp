@@ -89,8 +89,11 @@ TEST(Check, EachFaultIsNamedAndOnlyDamageFails) {
   EXPECT_EQ(parsed.out, "ok warnings warnings warnings warnings warnings damaged damaged 1\n") << parsed.err;
   const ProcessResult walked = RunProgram({tree.Program(), "check", "-r", work});
   EXPECT_EQ(walked.exitCode, 1);
-  for (const Case& c : cases)
-    EXPECT_NE(walked.out.find(work + "/" + c.name + ": " + c.verdict), std::string::npos) << walked.out;
+  // Found by the walk, the file of no kind is passed over, as convert -r does.
+  for (const Case& c : cases) {
+    const std::string verdict = std::string(c.name) == "junk.cal" ? "skipped" : c.verdict;
+    EXPECT_NE(walked.out.find(work + "/" + c.name + ": " + verdict), std::string::npos) << walked.out;
+  }
 }
 
 }  // namespace
