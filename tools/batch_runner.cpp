@@ -117,6 +117,7 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
         if (s.skipUnreadable) {
           outcome.status = "skipped";
           outcome.message = e.what();
+          outcome.outputUnwritten = true;
         } else {
           failure = FormatFailure(item.Name(), e.what(), e.Status());
           outcome.message = e.what();

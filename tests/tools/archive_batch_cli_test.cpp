@@ -86,6 +86,8 @@ TEST_F(ArchiveBatch, AWalkKeepsTheFoldersSkipsWhatIsNoImageAndReportsEveryFile) 
   EXPECT_NE(lines.at(work + "/archive/b/y.dat").find("\"dpi\": null"), std::string::npos) << "PBM states none";
   EXPECT_NE(lines.at(work + "/archive/b/sheet.cal").find("\"status\": \"skipped\", \"message\": \"not a CALS"),
             std::string::npos);
+  EXPECT_NE(lines.at(work + "/archive/b/sheet.cal").find("\"output\": null"), std::string::npos)
+      << "no output is written for a skipped file";
   const std::string cut = lines.at(work + "/archive/a/cut.cal");
   EXPECT_NE(cut.find("\"status\": \"failed\""), std::string::npos) << cut;
   EXPECT_NE(cut.find("\"width\": null"), std::string::npos) << cut;
@@ -101,9 +103,10 @@ TEST_F(ArchiveBatch, SkipExistingResumesAndTwoInputsOfOneOutputAreRefused) {
   EXPECT_EQ(r.exitCode, 1) << r.err;  // cut.cal
   EXPECT_EQ(Slurp(out + "/a/x.pdf"), "finished earlier");
   EXPECT_TRUE(fs::is_regular_file(out + "/b/x.pdf"));
-  EXPECT_NE(
-      ReportLines(report).at(work + "/archive/a/x.cal").find("\"status\": \"skipped\", \"message\": \"output exists\""),
-      std::string::npos);
+  const std::string resumed = ReportLines(report).at(work + "/archive/a/x.cal");
+  EXPECT_NE(resumed.find("\"status\": \"skipped\", \"message\": \"output exists\""), std::string::npos) << resumed;
+  EXPECT_NE(resumed.find("\"output\": \"" + out + "/a/x.pdf\""), std::string::npos)
+      << "the output that is there is named: " << resumed;
 
   // x.cal and x.pbm of one folder would both be x.png: the later is refused
   // before anything of that folder is written.
