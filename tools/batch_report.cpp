@@ -9,7 +9,8 @@ BatchReport::BatchReport(const std::string& path) : lines_(path) {}
 
 void BatchReport::Add(const BatchItem& item, const ItemOutcome& outcome) {
   auto number = [&](auto field) { return outcome.result ? std::to_string(field(*outcome.result)) : "null"; };
-  std::string rest = ", \"output\": " + (item.output.empty() || outcome.outputUnwritten ? std::string("null") : JsonString(item.output)) +
+  const bool noOutput = item.output.empty() || outcome.outputUnwritten;
+  std::string rest = ", \"output\": " + (noOutput ? std::string("null") : JsonString(item.output)) +
                      ", \"status\": " + JsonString(outcome.status) + ", \"message\": " + JsonString(outcome.message) +
                      ", \"format\": " + (outcome.result ? JsonString(outcome.result->format) : "null") +
                      ", \"width\": " + number([](const ConversionResult& r) { return r.width; }) +
