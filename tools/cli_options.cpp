@@ -10,7 +10,7 @@ namespace cals_tool {
 const std::string& UsageText() {
   static const std::string text =
     "usage: cals info [--json] FILE...\n"
-    "       cals check [-r] [--json] FILE...\n"
+    "       cals check [-r] [--json] [--report FILE] FILE...\n"
     "       cals convert [options] INPUT OUTPUT\n"
     "       cals convert [options] INPUT... OUTPUT.pdf|OUTPUT.tif   (one document of every page)\n"
     "       cals convert --format F -o DIR [-j N] [options] INPUT...\n"

@@ -152,6 +152,37 @@ TEST_F(ConversionFailures, HelpAndVersion) {
   const ProcessResult help = Cals({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: cals info"), std::string::npos);
+  // The usage line of each command and the man page's synopsis of it name the
+  // same options and operands (the man page with its font escapes taken out).
+  const std::string manual = Slurp(CALS_MANUAL_PAGE);
+  ASSERT_FALSE(manual.empty()) << CALS_MANUAL_PAGE;
+  const auto plain = [](std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "\\f") == 0) {
+        i += 2;  // \fB, \fI, \fR
+      } else if (text.compare(i, 2, "\\-") == 0) {
+        out += '-';
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  for (const std::string command : {"info", "check"}) {
+    SCOPED_TRACE(command);
+    const auto usageAt = help.out.find("cals " + command + " ");
+    ASSERT_NE(usageAt, std::string::npos) << help.out;
+    const std::string usage = help.out.substr(usageAt, help.out.find('\n', usageAt) - usageAt);
+    const auto manAt = manual.find(".B cals " + command + "\n");
+    ASSERT_NE(manAt, std::string::npos);
+    const auto operandsAt = manual.find('\n', manAt) + 1;
+    const std::string synopsis =
+        "cals " + command + " " + plain(manual.substr(operandsAt, manual.find('\n', operandsAt) - operandsAt));
+    EXPECT_EQ(usage, synopsis);
+  }
+  EXPECT_NE(help.out.find("cals check [-r] [--json] [--report FILE] FILE...\n"), std::string::npos) << help.out;
   const ProcessResult version = Cals({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("cals ")) << version.out;
