@@ -16,6 +16,7 @@
 #include "tools/failed_tiles.h"
 #include "tools/file_bytes.h"
 #include "tools/file_kind.h"
+#include "tools/g4_line_fault.h"
 #include "tools/info_report.h"
 #include "tools/json_text.h"
 #include "tools/stored_g4.h"
@@ -155,8 +156,7 @@ void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentif
           directory ? FailedTiles(codec, path, *directory, found.info.Width, found.info.Height) : std::string();
       return Damage(r, failed.empty() ? "G4 data of a tile invalid: " + why : "G4 data: " + failed);
     }
-    return Damage(r, "G4 data invalid at line " + std::to_string(linesKept) + " of " + std::to_string(page.Height) +
-                         ": " + why);
+    return Damage(r, G4LineFault(status, linesKept, page.Height) + " (status " + std::to_string(status) + ")");
   }
   if (type1) CheckPastTheImage(codec, path, page, r);
 }

@@ -10,6 +10,7 @@
 #include "host/stream.h"
 #include "tools/codec_identify.h"
 #include "tools/file_bytes.h"
+#include "tools/g4_line_fault.h"
 #include "tools/gray_image.h"
 #include "tools/orientation_ops.h"
 #include "tools/failed_tiles.h"
@@ -95,13 +96,14 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
     if (tiled)
       if (const std::optional<TileDirectory> directory = ReadTileDirectory(request.path, identified))
         failedTiles = FailedTiles(request.codec, request.path, *directory, identified.Width, identified.Height);
+    const std::string lineFault = G4LineFault(status, linesKept, src.bitmap.Height);
     if (!request.options.salvage) {
-      const std::string saved = !tiled                ? "; " + lines
-                                : failedTiles.empty() ? "; the tiles that decoded"
-                                                      : "; " + failedTiles + ", the rest";
-      throw ToolError(why + saved + " could be saved with --salvage", status);
+      const std::string saved = !tiled                ? lineFault + "; " + lines
+                                : failedTiles.empty() ? why + "; the tiles that decoded"
+                                                      : why + "; " + failedTiles + ", the rest";
+      throw ToolError(saved + " could be saved with --salvage", status);
     }
-    src.salvaged = !tiled ? "salvaged: " + lines + " decoded, G4 data invalid at line " + std::to_string(linesKept)
+    src.salvaged = !tiled ? "salvaged: " + lines + " decoded, " + lineFault
                    : failedTiles.empty() ? "salvaged: G4 data of a tile invalid (" + why +
                                                "); the tiles that decoded are kept, the others white"
                                          : "salvaged: " + failedTiles + ", the rest decoded";

@@ -69,4 +69,44 @@ TEST(Salvage, ADamagedPageKeepsTheLinesBeforeTheFaultOnlyWhenAsked) {
   EXPECT_EQ(RunProgram({tree.Program(), "convert", "--salvage", cal, work + "/whole.pbm"}).exitCode, 0);
 }
 
+// Each kind of fault has one phrase, and convert's refusal, --salvage and
+// check all say it: data that stops is no invalid code, nor the reverse.
+TEST(Salvage, EachFaultKindIsNamedAlikeByConvertSalvageAndCheck) {
+  ToolTree tree;
+  const std::string work = tree.Work();
+  std::ofstream(work + "/page.pbm", std::ios::binary) << PbmBytes(RandomBitmap(300, 200, 21));
+  const std::string cal = work + "/page.cal";
+  ASSERT_EQ(RunProgram({tree.Program(), "convert", "--dpi", "200", work + "/page.pbm", cal}).exitCode, 0);
+  std::string cut = Slurp(cal);
+  cut.resize(kHeader + (cut.size() - kHeader) / 2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* phrase;  // before the line
+    const char* other;   // the other kind's, said nowhere
+  };
+  const Case cases[] = {
+      {"truncated.cal", cut, "G4 data ends before the last line, at line ", "invalid"},
+      {"invalid.cal", cut + std::string(64, '\0'), "G4 data invalid at line ", "ends before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = work + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const std::uint32_t kept = LinesDecoded(c.bytes.substr(kHeader), 300, 200);
+    ASSERT_GT(kept, 0u);
+    const std::string fault = c.phrase + std::to_string(kept) + " of 200";
+    const ProcessResult refused = RunProgram({tree.Program(), "convert", path, work + "/out.pbm"});
+    const ProcessResult salvaged = RunProgram({tree.Program(), "convert", "--salvage", path, work + "/out.pbm"});
+    const ProcessResult checked = RunProgram({tree.Program(), "check", path});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(salvaged.exitCode, 3);
+    EXPECT_EQ(checked.exitCode, 1);
+    for (const std::string& said : {refused.err, salvaged.err, checked.out}) {
+      EXPECT_NE(said.find(fault), std::string::npos) << said;
+      EXPECT_EQ(said.find(c.other), std::string::npos) << said;
+    }
+  }
+}
+
 }  // namespace
