@@ -36,7 +36,8 @@ class BandCounter {
   // The next band's end after `done` lines; 0, which no count after a line
   // equals, for none (no band, or none before the counts run out).
   void Plan(std::uint32_t done) {
-    const bool none = p_.report == nullptr || p_.band == 0 || p_.band > std::numeric_limits<std::uint32_t>::max() - done;
+    const bool none =
+        p_.report == nullptr || p_.band == 0 || p_.band > std::numeric_limits<std::uint32_t>::max() - done;
     next_ = none ? 0 : done + p_.band;
   }
 

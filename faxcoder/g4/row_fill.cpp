@@ -28,7 +28,9 @@ constexpr unsigned kLastPixelBit = 56;
 }  // namespace
 
 RowFiller::RowFiller(std::uint32_t outWidth, std::uint32_t width)
-    : outWidth_(outWidth < width ? outWidth : width), clip_(outWidth < width), words_((std::size_t{outWidth_} + 63) / 64 + 1, 0) {}
+    : outWidth_(outWidth < width ? outWidth : width),
+      clip_(outWidth < width),
+      words_((std::size_t{outWidth_} + 63) / 64 + 1, 0) {}
 
 void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
   const std::size_t rowWords = words_.size() - 1;
