@@ -1,4 +1,5 @@
 # The two commands a user needs: `make run` and `make test`.
+# SPDX-License-Identifier: MIT
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=

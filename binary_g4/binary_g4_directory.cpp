@@ -1,4 +1,5 @@
 // Reading the binary G4 tile directory into per-tile tables, and writing it back from the coder's report.
+// SPDX-License-Identifier: MIT
 #include "binary_g4/binary_g4_directory.h"
 
 #include <algorithm>

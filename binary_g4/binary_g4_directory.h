@@ -1,4 +1,5 @@
 // The tile directory of a binary G4 file: the per-tile tables for the fax coder, read from and written to the file.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

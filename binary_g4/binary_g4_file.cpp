@@ -1,4 +1,5 @@
 // LoadBinaryG4 and SaveBinaryG4: the tile directory around the fax coder's tiled decode and encode.
+// SPDX-License-Identifier: MIT
 #include "binary_g4/binary_g4_file.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Loading and saving binary-header G4 raster files through their tile directory.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "binary_g4/binary_g4_header.h"

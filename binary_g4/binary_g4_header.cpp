@@ -1,4 +1,5 @@
 // Decoding and checking the binary G4 header in place, and building and writing it for a save.
+// SPDX-License-Identifier: MIT
 #include "binary_g4/binary_g4_header.h"
 
 #include <cstring>

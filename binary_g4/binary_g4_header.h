@@ -1,4 +1,5 @@
 // The 41-byte header of the binary-header G4 raster: record, validator and writer.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // File layout of the binary-header G4 raster: the fixed block, the directory kinds and the tile count.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

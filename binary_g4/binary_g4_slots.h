@@ -1,4 +1,5 @@
 // Which tile slot each entry of a binary G4 tile directory fills, as the reader places them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // One 4-byte entry of the binary-header G4 tile directory.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

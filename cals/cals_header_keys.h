@@ -1,4 +1,5 @@
 // The keys, alternate keys and delimiters of the 2048-byte CALS text header.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // ReadCalsHeader: records 1 to 11 of the text header, token by token; bare tiled files go to the ODA path.
+// SPDX-License-Identifier: MIT
 #include "cals/cals_header_reader.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 // Reading the CALS text header into LOADINFO and a raster type (and dispatching bare tiled files).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Splitting header records into key and value text, and checking values a writer is given.
+// SPDX-License-Identifier: MIT
 #include "cals/cals_header_records.h"
 
 #include <algorithm>

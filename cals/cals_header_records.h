@@ -1,4 +1,5 @@
 // All text records of a CALS header as found, and the values a host may write into the identification records.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // WriteCalsHeader: the canonical sixteen 128-byte records, each in one write.
+// SPDX-License-Identifier: MIT
 #include "cals/cals_header_writer.h"
 
 #include <cstdio>

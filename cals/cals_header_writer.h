@@ -1,4 +1,5 @@
 // Writing the 2048-byte CALS text header for a bitmap being saved.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

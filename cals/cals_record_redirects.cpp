@@ -1,4 +1,5 @@
 // The Write wrapper that swaps the codec's NONE records for the values a host gives.
+// SPDX-License-Identifier: MIT
 #include "cals/cals_record_redirects.h"
 
 #include <cstring>

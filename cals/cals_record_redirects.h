@@ -1,4 +1,5 @@
 // A redirect table that saves given identification and notes records through the codec's unchanged fltSave.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "cals/cals_header_records.h"

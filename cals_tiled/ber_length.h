@@ -1,4 +1,5 @@
 // BER lengths in the Type 2 stream: the header size of every form and the value of the four forms the readers take.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // WalkDescriptors: up to five A2 elements, skipped by their length forms, stopping at the content portion.
+// SPDX-License-Identifier: MIT
 #include "cals_tiled/descriptor_walk.h"
 
 #include "cals_tiled/ber_length.h"

@@ -1,4 +1,5 @@
 // Walking the layout object descriptors between the document profile and the content portion.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

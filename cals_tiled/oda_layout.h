@@ -1,4 +1,5 @@
 // The ODA layout of a written Type 2 stream: the fixed 361-byte prefix, its filled-in fields and the codes in it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // ReadOdaLayout: the bare form's document profile path, from the first 8 bytes to the tile-type list.
+// SPDX-License-Identifier: MIT
 #include "cals_tiled/oda_reader.h"
 
 #include <optional>

@@ -1,4 +1,5 @@
 // Reading tiled CALS Type 2 files: the bare form's document profile path and the tile loader.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The reads, writes and seeks of the Type 2 routines, each a single redirect call checked for its count.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

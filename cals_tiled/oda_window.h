@@ -1,4 +1,5 @@
 // The 256-byte window at the content portion both readers scan, and the tile anchor in it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>

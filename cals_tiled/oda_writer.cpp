@@ -1,4 +1,5 @@
 // WriteOdaLayoutPrefix: the 361-byte layout prefix filled in for the bitmap, then the tile-type list.
+// SPDX-License-Identifier: MIT
 #include "cals_tiled/oda_writer.h"
 
 #include <memory>

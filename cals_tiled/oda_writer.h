@@ -1,4 +1,5 @@
 // Writing tiled CALS Type 2 files: the ODA layout prefix and the save routine.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Pel spacing codes of the ODA stream: written from the horizontal resolution, decoded back to one.
+// SPDX-License-Identifier: MIT
 #include "cals/cals_header_writer.h"
 #include "cals_tiled/oda_layout.h"
 

@@ -1,4 +1,5 @@
 // The two tile arrays of a FAXTILEINFO, owned for one call and released on every way out.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

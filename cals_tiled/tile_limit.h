@@ -1,4 +1,5 @@
 // How many tiles a Type 2 file may have: at least one, and no more than the readers count.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The tile area of both Type 2 forms: the way in, the tile-type list, the container and the tile headers.
+// SPDX-License-Identifier: MIT
 #include "cals_tiled/tile_list.h"
 
 #include <optional>

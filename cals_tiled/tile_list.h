@@ -1,4 +1,5 @@
 // The tile area of a Type 2 stream: the way in (header form), the tile-type list, the container, the tile headers.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // LoadTiledCals: from the ODA stream of a Type 2 file to the tile directory, then the fax coder's decode.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <memory>
 #include <new>

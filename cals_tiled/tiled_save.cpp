@@ -1,4 +1,5 @@
 // SaveTiledCals: header and layout prefix, the coder's tiles, then the back-patched tile headers and lengths.
+// SPDX-License-Identifier: MIT
 #include <array>
 #include <limits>
 

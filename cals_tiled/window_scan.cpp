@@ -1,4 +1,5 @@
 // ScanWindow: the content portion's window of both Type 2 readers, searched for the tile anchor.
+// SPDX-License-Identifier: MIT
 #include "cals_tiled/oda_window.h"
 #include "common/byte_order.h"
 

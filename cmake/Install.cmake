@@ -2,6 +2,7 @@
 # installed host looks for them), headers under include/orbimatix, the static
 # codec library, the cals program with its man page, a CMake package
 # (find_package(Orbimatix)) and a pkg-config file.
+# SPDX-License-Identifier: MIT
 include(CMakePackageConfigHelpers)
 
 set(ORBIMATIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Orbimatix)

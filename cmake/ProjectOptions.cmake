@@ -1,4 +1,5 @@
 # Compiler settings shared by every target of the project.
+# SPDX-License-Identifier: MIT
 
 # Warnings as errors on our own code only (not on third-party headers).
 function(cals_warnings target)

@@ -1,4 +1,5 @@
 # One ctest entry per pytest file, run by the project's interpreter; sanitizer builds preload the sanitizer run time.
+# SPDX-License-Identifier: MIT
 #
 # cals_pytest_files(PREFIX <name> AREAS <area>... ENVIRONMENT <VAR=value>...
 #                   WHAT <tests and how to leave them out> [TIMEOUT <seconds>])

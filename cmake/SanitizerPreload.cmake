@@ -1,4 +1,5 @@
 # The sanitizer run times to preload into programs that are not sanitized themselves (GDAL's programs, Python).
+# SPDX-License-Identifier: MIT
 #
 # cals_sanitizer_preload(VAR WHAT) sets VAR to the colon-separated paths of
 # the run-time libraries of CALS_SANITIZE for the C++ compiler in use, as

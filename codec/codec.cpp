@@ -1,4 +1,5 @@
 // Codec construction and its four fax coder operations, forwarded through the bridge.
+// SPDX-License-Identifier: MIT
 #include "codec/codec.h"
 
 #include "faxbridge/fax_bridge.h"

@@ -1,4 +1,5 @@
 // The CALS codec's public class: the host's three entry points and the four fax coder operations.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // fltInfo: probe the stream from its start and fill the host's FILEINFO with what the format's header states.
+// SPDX-License-Identifier: MIT
 #include "codec/codec.h"
 #include "codec/format_probe.h"
 #include "codec/format_table.h"

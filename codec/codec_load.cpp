@@ -1,4 +1,5 @@
 // fltLoad: open, probe, and hand over to the loader of the format found.
+// SPDX-License-Identifier: MIT
 #include "codec/codec.h"
 #include "codec/format_probe.h"
 #include "codec/format_table.h"

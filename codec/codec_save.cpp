@@ -1,4 +1,5 @@
 // fltSave: check the request, create the file, run the format's save routine, close the file.
+// SPDX-License-Identifier: MIT
 #include "binary_g4/binary_g4_file.h"
 #include "cals_tiled/oda_writer.h"
 #include "codec/codec.h"

@@ -1,4 +1,5 @@
 // CALS Type 1 load and save: the text header around one untiled G4 image that the fax coder codes.
+// SPDX-License-Identifier: MIT
 #include "codec/codec_type1.h"
 
 #include "cals/cals_header_keys.h"

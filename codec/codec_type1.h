@@ -1,4 +1,5 @@
 // CALS Type 1 load: the one untiled G4 image after the 2048-byte header, decoded by the fax coder.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "host/records.h"

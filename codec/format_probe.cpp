@@ -1,4 +1,5 @@
 // ProbeFormat: the binary G4 header first, the CALS header otherwise, and the description identify reports.
+// SPDX-License-Identifier: MIT
 #include "codec/format_probe.h"
 
 #include "host/formats.h"

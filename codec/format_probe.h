@@ -1,4 +1,5 @@
 // Telling the three formats apart at the start of a stream: the 41-byte probe, then the CALS text header.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

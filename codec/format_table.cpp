@@ -1,4 +1,5 @@
 // The format table: each format's row, its loader adapted to what the probe found.
+// SPDX-License-Identifier: MIT
 #include "codec/format_table.h"
 
 #include "binary_g4/binary_g4_file.h"

@@ -1,4 +1,5 @@
 // The three formats the codec reads and writes, one row each: host format id, compression text, load and save.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The CALS codec module's one exported entry: the codec class, its entry points and the four fax coder operations.
+// SPDX-License-Identifier: MIT
 #include "codec/codec.h"
 #include "host/codec_locator.h"
 #include "host/fax_coder_contract.h"

@@ -1,4 +1,5 @@
 // Byte order of file fields: big-endian loads and stores at a byte pointer, and the conversion of packed fields.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <bit>

@@ -1,4 +1,5 @@
 // Helper threads of one parallel run: as many as the system gives, stopped and joined however the run ends.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <system_error>

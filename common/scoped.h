@@ -1,4 +1,5 @@
 // Scope guards over host records: the stream a request opened, and a bitmap's ViewPerspective during a save.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The four K_ operations: one argument list per call, a fresh coder instance, the result unchanged.
+// SPDX-License-Identifier: MIT
 #include "faxbridge/fax_bridge.h"
 
 #include "host/fax_coder_contract.h"

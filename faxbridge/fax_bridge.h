@@ -1,4 +1,5 @@
 // The bridge to the fax coder module: locating it and forwarding the four K_ operations by name.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // FaxCoderLocator: the host's three-attempt search for the "Fax" module, a new instance each call.
+// SPDX-License-Identifier: MIT
 #include "faxbridge/fax_bridge.h"
 #include "host/codec_locator.h"
 

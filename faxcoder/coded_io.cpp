@@ -1,4 +1,5 @@
 // ReadCoded and WriteAll over the redirect table.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/coded_io.h"
 
 #include <algorithm>

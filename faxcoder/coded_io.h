@@ -1,4 +1,5 @@
 // Coded bytes in and out through the host's redirect table: read from an offset up to a limit, write in large pieces.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

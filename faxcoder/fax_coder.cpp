@@ -1,4 +1,5 @@
 // The K_ operations of the module's class: argument checks, then the fax coder operations on all cores.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/fax_coder.h"
 
 #include <new>

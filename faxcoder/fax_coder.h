@@ -1,4 +1,5 @@
 // The fax coder module's codec class: the four K_ operations the CALS codec's bridge invokes.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

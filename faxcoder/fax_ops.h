@@ -1,4 +1,5 @@
 // The fax coder's four operations on host types: raw and tiled G4 loads into, and saves from, a 1-bit bitmap.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // PrepareBitmap, DecodeStatus, ReportProgress and BandProgress.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/load_target.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // What every load does to the host's bitmap around the decoding: allocation, resolutions, orientation, progress.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The fax coder module's one exported entry: the codec class and its four methods.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/fax_coder.h"
 #include "host/codec_locator.h"
 #include "host/fax_coder_contract.h"

@@ -1,4 +1,5 @@
 // LoadRawFax: one untiled G4 image from LOADINFO.Offset to the end of the stream into the host's bitmap.
+// SPDX-License-Identifier: MIT
 #include <vector>
 
 #include "faxcoder/coded_io.h"

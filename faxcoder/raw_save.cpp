@@ -1,4 +1,5 @@
 // SaveRawFax: the whole bitmap as one untiled G4 image, written from the stream's current position.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <limits>
 #include <vector>

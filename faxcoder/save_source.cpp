@@ -1,4 +1,5 @@
 // CheckSaveSource.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/save_source.h"
 
 namespace Orbimatix::Kernel::FaxCoder {

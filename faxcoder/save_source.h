@@ -1,4 +1,5 @@
 // What every save asks of the bitmap it codes: 1-bit pixels for its stated size.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "host/bitmap.h"

@@ -1,4 +1,5 @@
 // How a tiled load shares its work: bands of whole tile rows, cut into column pieces only when bands are too few.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Geometry of the 512 x 512 tile grid over an image: counts, and where tile i lies, clipped to the image.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // ForEachTile: a shared tile counter, one result slot per tile, helper threads joined on every way out.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/tile_workers.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A per-call group of threads that codes tiles in parallel and hands their results to the caller in tile order.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // LoadTiledFax: 512 x 512 G4 tiles decoded band by band in parallel into the host's bitmap, clipped to the image.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <vector>
 

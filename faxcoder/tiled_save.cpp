@@ -1,4 +1,5 @@
 // SaveTiledFax: 512 x 512 G4 tiles coded in parallel, written back to back in tile order behind reserved bytes.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <limits>
 #include <vector>

@@ -1,4 +1,5 @@
 // CodesWhiteLines: whole 0xFF bytes, then the leading bits of one more.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/white_tile.h"
 
 #include <cstring>

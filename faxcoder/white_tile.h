@@ -1,4 +1,5 @@
 // Recognising coded tiles whose visible lines are all white, without decoding them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

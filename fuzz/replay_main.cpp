@@ -1,4 +1,5 @@
 // Standalone driver: a fuzz target over files and directories of inputs without libFuzzer, for replays under ctest.
+// SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>

@@ -4,6 +4,7 @@
 # committed seeds stay small; crashes to <build>/fuzz-artifacts/<target>.
 # Usage: fuzz/run.sh <fuzz-build-dir> <seconds-each>. Fails when any target
 # found a crash, a leak, a timeout or an out-of-memory input.
+# SPDX-License-Identifier: MIT
 set -eu
 build=$1
 seconds=$2

@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzz targets: one small file of each form the codec reads, saved by the codec itself.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,6 @@
 # The fuzz targets and what each links; included by fuzz/ (libFuzzer builds)
 # and tests/hardening/ (standalone replay drivers).
+# SPDX-License-Identifier: MIT
 set(CALS_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # cals_fuzz_targets(<out-var>): names of the targets.

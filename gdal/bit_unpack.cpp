@@ -1,4 +1,5 @@
 // UnpackBits: whole bytes through a 256-entry table of eight output bytes, the ragged ends pixel by pixel.
+// SPDX-License-Identifier: MIT
 #include "gdal/bit_unpack.h"
 
 #include <array>

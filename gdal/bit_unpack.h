@@ -1,4 +1,5 @@
 // One-bit rows (most significant bit first) spread to one byte per pixel, the form GDAL's Byte band gives.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // CreateCalsCopy: source checks, the band as a bitmap, one fltSave into a staged memory file, then the copy out.
+// SPDX-License-Identifier: MIT
 #include "gdal/cals_create_copy.h"
 
 #include <cpl_string.h>

@@ -1,4 +1,5 @@
 // The write side of the driver: CreateCopy of one bilevel band to CALS Type 1, Type 2 or the binary-header G4 raster.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gdal_priv.h>

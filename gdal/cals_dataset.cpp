@@ -1,4 +1,5 @@
 // CalsDataset and CalsRasterBand: identify and describe through the codec's fltInfo, pixels through one fltLoad.
+// SPDX-License-Identifier: MIT
 #include "gdal/cals_dataset.h"
 
 #include <cpl_string.h>

@@ -1,4 +1,5 @@
 // The driver's read side: one bilevel band over a CALS or G4 raster file, decoded by the codec on first access.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gdal_pam.h>

@@ -1,4 +1,5 @@
 // The three formats as the GDAL driver names them: creation option value, host format id, file extension.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // GDALRegister_CALSG4: the plugin's one exported symbol; registers the driver with its open, identify, copy hooks.
+// SPDX-License-Identifier: MIT
 #include <gdal_priv.h>
 
 #include "gdal/cals_create_copy.h"

@@ -1,4 +1,5 @@
 // Header records to metadata items and back: upper-case item names over the record keys, escaping of unprintable bytes.
+// SPDX-License-Identifier: MIT
 #include "gdal/header_metadata.h"
 
 #include <cpl_string.h>

@@ -1,4 +1,5 @@
 // CALS header records as GDAL metadata: read from a file, and taken from creation options or a source for a save.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gdal_priv.h>

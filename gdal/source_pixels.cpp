@@ -1,4 +1,5 @@
 // BilevelMeaning and ReadBilevel: source rows read in bands, checked and packed eight pixels to a byte.
+// SPDX-License-Identifier: MIT
 #include "gdal/source_pixels.h"
 
 #include <cpl_string.h>

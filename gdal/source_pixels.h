@@ -1,4 +1,5 @@
 // Reading a GDAL band as bilevel pixels: which source values are black, which white, and which are neither.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gdal_priv.h>

@@ -1,4 +1,5 @@
 // StagedOutput: a unique /vsimem/ name per save, copied to the target in blocks with every write and close checked.
+// SPDX-License-Identifier: MIT
 #include "gdal/staged_output.h"
 
 #include <cpl_conv.h>

@@ -1,4 +1,5 @@
 // A save staged in GDAL's memory files, then streamed to any sequential target; a failed save leaves nothing.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

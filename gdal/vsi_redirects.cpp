@@ -1,4 +1,5 @@
 // VsiRedirects: the platform's open numbers as VSIFOpenL modes, and a close that asks the stream whether it failed.
+// SPDX-License-Identifier: MIT
 #include "gdal/vsi_redirects.h"
 
 #include <cpl_vsi.h>

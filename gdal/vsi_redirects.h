@@ -1,4 +1,5 @@
 // The redirect table a GDAL host gives the codec: every open goes to GDAL's virtual file layer, every close is checked.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "host/watched_close.h"

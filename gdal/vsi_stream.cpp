@@ -1,4 +1,5 @@
 // VsiStream: the host's stream operations mapped onto VSIFReadL, VSIFWriteL, VSIFSeekL and VSIFCloseL.
+// SPDX-License-Identifier: MIT
 #include "gdal/vsi_stream.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // A host stream over a GDAL virtual file, so that the codec reads and writes /vsimem/, /vsizip/ and plain paths.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cpl_vsi.h>

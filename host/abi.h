@@ -1,4 +1,5 @@
 // Export macro and the version of the host records that every module is built against.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

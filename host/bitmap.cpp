@@ -1,4 +1,5 @@
 // BitmapHandle storage and the host-wide pixel-memory budget.
+// SPDX-License-Identifier: MIT
 #include "host/bitmap.h"
 
 #include <atomic>

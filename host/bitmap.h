@@ -1,4 +1,5 @@
 // The host's bitmap: 1-bit (or deeper) pixels owned by the host, allocated within a host-wide memory limit.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // CodecClient: the search for the CALS module and the three requests it is called with.
+// SPDX-License-Identifier: MIT
 #include "host/codec_client.h"
 
 #include <mutex>

@@ -1,4 +1,5 @@
 // A codec module as a host calls it: found by the three-attempt search, its entry points invoked by name.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

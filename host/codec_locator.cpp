@@ -1,4 +1,5 @@
 // LocateCodecModule: the three attempts, each failure noted; the first module obtained decides.
+// SPDX-License-Identifier: MIT
 #include "host/codec_locator.h"
 
 #include <exception>

@@ -1,4 +1,5 @@
 // Finding a codec module by the three-attempt rule and creating its codec class: one service for every host.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
 // Dispatch records filled for one identify, load or save request, as every host and test hands them to a codec.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

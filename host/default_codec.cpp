@@ -1,4 +1,5 @@
 // DefaultCodec: the base answers every request with kNotSupported.
+// SPDX-License-Identifier: MIT
 #include "host/default_codec.h"
 
 namespace Orbimatix::Kernel::Codecs {

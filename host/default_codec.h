@@ -1,4 +1,5 @@
 // DefaultCodec, the base class of every codec the host loads.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The four fax coder operations as modules carry them: their names and signatures, written once for every side.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Host format ids of the three formats and of a fax coder decode.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

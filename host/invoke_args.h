@@ -1,4 +1,5 @@
 // Argument lists for late-bound invocation: references as typed pointers, int32 and uint32 as values.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

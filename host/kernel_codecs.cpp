@@ -1,4 +1,5 @@
 // KernelCodecs: codec module names, resolved against the kernel library's own directory.
+// SPDX-License-Identifier: MIT
 #include "host/kernel_codecs.h"
 
 #include <dlfcn.h>

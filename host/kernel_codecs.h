@@ -1,4 +1,5 @@
 // Where the host finds codec modules: KernelCodecs::BuildCodecAssemblyName.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // MemoryFiles: named byte vectors opened as MemoryStreams through a redirect table.
+// SPDX-License-Identifier: MIT
 #include "host/redirects.h"
 
 namespace Orbimatix::Kernel::Codecs {

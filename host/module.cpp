@@ -1,4 +1,5 @@
 // Module services: dlopen with local binding, the version handshake, instances and invocation by name.
+// SPDX-License-Identifier: MIT
 #include "host/module.h"
 
 #include <dlfcn.h>

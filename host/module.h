@@ -1,4 +1,5 @@
 // The run time's module services, host side: load or bind a module, create an instance, invoke by name.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

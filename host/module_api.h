@@ -1,4 +1,5 @@
 // The run time's module services, module side: the one exported entry point and the class and method tables.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

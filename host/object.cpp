@@ -1,4 +1,5 @@
 // Key function of Object, so its type information lives in the kernel only.
+// SPDX-License-Identifier: MIT
 #include "host/object.h"
 
 namespace Orbimatix::Kernel {

@@ -1,4 +1,5 @@
 // The root of the host's reference types: what an entry point receives as a "plain object".
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "host/abi.h"

@@ -1,4 +1,5 @@
 // Orientation bits of LOADINFO.Flags and the ViewPerspective each stands for.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

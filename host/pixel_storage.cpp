@@ -1,4 +1,5 @@
 // Pixel storage: calloc below kMappedFrom, else an anonymous mapping trimmed to a 2 MiB boundary with MADV_HUGEPAGE.
+// SPDX-License-Identifier: MIT
 #include "host/pixel_storage.h"
 
 #include <sys/mman.h>

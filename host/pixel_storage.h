@@ -1,4 +1,5 @@
 // Zeroed storage for bitmap pixels: small blocks from the heap, large ones mapped on huge-page boundaries.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Key functions of the dispatch records and of the module service errors.
+// SPDX-License-Identifier: MIT
 #include "host/records.h"
 
 #include "host/invoke_args.h"

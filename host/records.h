@@ -1,4 +1,5 @@
 // The host's dispatch and information records, and the callback types they carry.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The redirect tables the host hands to codecs: over files on disk, and over streams made by the caller.
+// SPDX-License-Identifier: MIT
 #include "host/redirects.h"
 
 namespace Orbimatix::Kernel::Codecs {

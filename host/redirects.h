@@ -1,4 +1,5 @@
 // The I/O redirect table through which a codec does all its file access.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

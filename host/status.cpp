@@ -1,4 +1,5 @@
 // Message texts of the status codes.
+// SPDX-License-Identifier: MIT
 #include "host/status.h"
 
 namespace Orbimatix::Kernel {

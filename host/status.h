@@ -1,4 +1,5 @@
 // Status codes returned by the codec, the host and the fax coder, and their message texts.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

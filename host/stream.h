@@ -1,4 +1,5 @@
 // The platform's stream objects: a buffered file stream and an in-memory stream with fault injection.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // FileStream: a POSIX file behind one 64 KiB buffer used for reading or for writing.
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

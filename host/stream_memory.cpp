@@ -1,4 +1,5 @@
 // MemoryStream: bytes in memory, with injectable short and failing reads and writes.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstring>
 

@@ -1,4 +1,5 @@
 // The 512 x 512 tile grid of the tiled formats and the fax coder: the side FAXTILEINFO states, columns, rows, count.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

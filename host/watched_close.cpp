@@ -1,4 +1,5 @@
 // WatchedCloseRedirects: the verdict before the table's own Close, the first failure kept.
+// SPDX-License-Identifier: MIT
 #include "host/watched_close.h"
 
 #include <utility>

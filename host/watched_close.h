@@ -1,4 +1,5 @@
 // A redirect table whose Close asks the host whether the stream was written completely, before releasing it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // DeflateScanlines: bands deflated by a few threads, each with the 32 KiB before it as dictionary; Adler-32 combined.
+// SPDX-License-Identifier: MIT
 #include "tools/band_deflate.h"
 
 #include <zlib.h>

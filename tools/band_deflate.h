@@ -1,4 +1,5 @@
 // One zlib stream of many scanlines, compressed band by band on several threads and handed out in order.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Walking the operands folder by folder and planning each folder's outputs before its files are handed out.
+// SPDX-License-Identifier: MIT
 #include "tools/batch_feed.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // The items of a batch as they are found: operands and walked folders, outputs placed below DIR, each group planned.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <condition_variable>

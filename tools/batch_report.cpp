@@ -1,4 +1,5 @@
 // Formatting and appending the report lines.
+// SPDX-License-Identifier: MIT
 #include "tools/batch_report.h"
 
 #include "tools/json_text.h"

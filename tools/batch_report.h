@@ -1,4 +1,5 @@
 // The batch report: one JSON line per input, appended as each item ends, so an interrupted batch keeps what it did.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Worker threads take the next file from a shared counter; one mutex guards stderr and the progress line.
+// SPDX-License-Identifier: MIT
 #include "tools/batch_runner.h"
 
 #include <atomic>

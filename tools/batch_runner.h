@@ -1,4 +1,5 @@
 // Running conversions across files in parallel, with a progress bar and a summary.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // Bit reversal by table, row mirroring by whole bytes plus one shift, 8 x 8 transposes by masks.
+// SPDX-License-Identifier: MIT
 #include "tools/bit_ops.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // Fast operations on 1-bit rows (MSB first): byte bit reversal, padding masks, row mirroring.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

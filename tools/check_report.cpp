@@ -1,4 +1,5 @@
 // The checks of `cals check`: identify and header records, a full decode with line progress, G4 data past the image.
+// SPDX-License-Identifier: MIT
 #include "tools/check_report.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // `cals check`: each file decoded whole and judged ok, warnings or damaged, with the reasons, as text or JSON.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

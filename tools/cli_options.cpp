@@ -1,4 +1,5 @@
 // Option parsing: "--opt value" and "--opt=value" forms, numbers range-checked.
+// SPDX-License-Identifier: MIT
 #include "tools/cli_options.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The command line of `cals`: subcommand, options and operands, checked before anything runs.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>

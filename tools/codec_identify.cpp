@@ -1,4 +1,5 @@
 // The tool's identify: the codec's report, the too-short check and the retry through a repaired header view.
+// SPDX-License-Identifier: MIT
 #include "tools/codec_identify.h"
 
 #include "host/status.h"

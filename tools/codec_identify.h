@@ -1,4 +1,5 @@
 // Identify through the codec as the tool does it: short foreign files named as such, refused headers retried repaired.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Locating the CALS codec for the tool, and the two fax coder operations it runs on memory.
+// SPDX-License-Identifier: MIT
 #include "tools/codec_module.h"
 
 #include <optional>

@@ -1,4 +1,5 @@
 // The CALS codec as the tool reaches it: the host's codec client and the fax coder operations on memory.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The conversion pipeline: sources by content, sizes checked, memory admitted, pages laid out by the target's rule.
+// SPDX-License-Identifier: MIT
 #include "tools/convert_job.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // One conversion: read the pages of the inputs, lay each out for the target, write the target atomically.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

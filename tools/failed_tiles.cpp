@@ -1,4 +1,5 @@
 // Naming a tiled page's failed tiles: one-tile decodes by the coder's tiled operation, grouped by the coder's reason.
+// SPDX-License-Identifier: MIT
 #include "tools/failed_tiles.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // After a failed tiled load: each coded tile decoded alone through the fax coder, to name the tiles that failed.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Reading files or parts of them, the gzip magic, writing with every short count checked.
+// SPDX-License-Identifier: MIT
 #include "tools/file_bytes.h"
 
 #include <fcntl.h>

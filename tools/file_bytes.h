@@ -1,4 +1,5 @@
 // Reading files or parts of them, the gzip magic, and checked writing to a file descriptor.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

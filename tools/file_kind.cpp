@@ -1,4 +1,5 @@
 // The file-kind table and what is made from it: lookups, the reader by magic bytes, the lists in messages and usage.
+// SPDX-License-Identifier: MIT
 #include "tools/file_kind.h"
 
 #include <fcntl.h>

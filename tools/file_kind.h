@@ -1,4 +1,5 @@
 // The tool's file kinds, a table row each: names, extensions, host format, orientation rule, reader, writer.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // Phrasing a G4 decode fault by its kind: data that stops, an invalid code, or something else.
+// SPDX-License-Identifier: MIT
 #include "tools/g4_line_fault.h"
 
 #include "host/status.h"

@@ -1,4 +1,5 @@
 // The one wording of where and how a page's G4 data failed, shared by convert, --salvage and check.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Gray to 1-bit by rows: the bilevel test and the threshold.
+// SPDX-License-Identifier: MIT
 #include "tools/gray_image.h"
 
 #include "tools/tool_error.h"

@@ -1,4 +1,5 @@
 // What the PBM, PNG and TIFF readers give, and gray rows made 1-bit as they are read.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The served Open and the guarded Close's verdict: the stream's own failure first, then its sync to disk.
+// SPDX-License-Identifier: MIT
 #include "tools/guarded_redirects.h"
 
 #include <unistd.h>

@@ -1,4 +1,5 @@
 // A redirect table for one save into an already-open file, whose Close notices failed writes (a full disk).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Repairing the first 1408 bytes of a CALS header and overlaying them on the reads of a redirect table.
+// SPDX-License-Identifier: MIT
 #include "tools/header_repair.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A repaired view of a CALS text header for the codec: carriage returns read as spaces, record keys as lower case.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The size check and the checked allocation shared by every reader and transform.
+// SPDX-License-Identifier: MIT
 #include "tools/image_limits.h"
 
 #include "tools/tool_error.h"

@@ -1,4 +1,5 @@
 // Bitmaps for the readers: the largest side a file may state, and allocation that fails with the host's status.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Identify through the codec and render the FILEINFO fields.
+// SPDX-License-Identifier: MIT
 #include "tools/info_report.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // `cals info`: the codec's identify report of a file, as text or JSON.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>

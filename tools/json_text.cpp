@@ -1,4 +1,5 @@
 // JsonString: well-formed UTF-8 copied, control characters escaped, stray bytes as lone surrogates.
+// SPDX-License-Identifier: MIT
 #include "tools/json_text.h"
 
 #include <cstdio>

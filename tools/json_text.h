@@ -1,4 +1,5 @@
 // JSON text for the tool's reports: string literals of arbitrary bytes, and the arrays the reports print.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // The readers and writers needing libspng, libtiff or libqpdf: one module of the program per library, loaded on use.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
 // LoadLibraryFormats: dlopen of a library's module beside the kernel library, once per process and library.
+// SPDX-License-Identifier: MIT
 #include <dlfcn.h>
 
 #include <string>

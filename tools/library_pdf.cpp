@@ -1,4 +1,5 @@
 // The PDF module's writer, through libqpdf (pages coded and read back through the codec).
+// SPDX-License-Identifier: MIT
 #include "tools/library_formats.h"
 #include "tools/output_verify.h"
 #include "tools/pdf_writer.h"

@@ -1,4 +1,5 @@
 // The PNG module's reader and probe, through libspng.
+// SPDX-License-Identifier: MIT
 #include "tools/library_formats.h"
 #include "tools/output_verify.h"
 #include "tools/png_io.h"

@@ -1,4 +1,5 @@
 // The TIFF module's reader, probe and writer, through libtiff (G4 strips coded and decoded through the codec).
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <optional>
 #include <vector>

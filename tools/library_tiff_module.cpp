@@ -1,4 +1,5 @@
 // The TIFF module's entry: its table.
+// SPDX-License-Identifier: MIT
 #include "tools/library_formats.h"
 
 extern "C" __attribute__((visibility("default"))) const cals_tool::LibraryFormats* cals_library_formats() {

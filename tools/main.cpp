@@ -1,4 +1,5 @@
 // The `cals` command: identify and convert CALS rasters through the codec module, as the toolkit would.
+// SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 #include <unistd.h>
 

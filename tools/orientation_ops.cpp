@@ -1,4 +1,5 @@
 // Orientation geometry and the block-wise flips and transposes behind it.
+// SPDX-License-Identifier: MIT
 #include "tools/orientation_ops.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Turning a 1-bit bitmap upright: the geometry of ViewPerspective and TIFF Orientation, flips and transposes.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

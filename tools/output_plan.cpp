@@ -1,4 +1,5 @@
 // Outputs keyed by their folder's resolved path plus their name; inputs by their own identity.
+// SPDX-License-Identifier: MIT
 #include "tools/output_plan.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // Checking every output of a conversion run against every input and every other output, before anything is written.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 // Resolving an output path with lstat and readlink, one link at a time, and refusing what must not be replaced.
+// SPDX-License-Identifier: MIT
 #include "tools/output_target.h"
 
 #include <sys/stat.h>

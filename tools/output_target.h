@@ -1,4 +1,5 @@
 // What an output path names once symbolic links are followed: the file to replace, its directory, mode and identity.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/types.h>

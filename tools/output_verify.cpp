@@ -1,4 +1,5 @@
 // Reading a written temporary back by its kind and comparing it with the pages meant.
+// SPDX-License-Identifier: MIT
 #include "tools/output_verify.h"
 
 #include "tools/file_kind.h"

@@ -1,4 +1,5 @@
 // --verify: each written output read back before it is renamed, its pixels compared with what was meant to be written.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // What the writers of the file-kind table take: pages laid out for the target, added one by one to an open output.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // PNM parsing from a gz stream (header tokens with comments, raster row by row) and P4 output in large writes.
+// SPDX-License-Identifier: MIT
 #include "tools/pbm_io.h"
 
 #include <zlib.h>

@@ -1,4 +1,5 @@
 // PBM (and gray PGM/PPM) reading, gzip'd or not, as a stream; P4 writing.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Building the PDF objects with libqpdf: image masks, pages, document information, and the PDF/A-2b parts.
+// SPDX-License-Identifier: MIT
 #include "tools/pdf_writer.h"
 
 #include <qpdf/Pipeline.hh>

@@ -1,4 +1,5 @@
 // PDF output through libqpdf: one page per image, each a G4 image mask placed upright, optionally PDF/A-2b.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

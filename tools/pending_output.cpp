@@ -1,4 +1,5 @@
 // Temporary output files: openat O_EXCL in the target's directory, fsync, fchmod, renameat; same-file refusal by inode.
+// SPDX-License-Identifier: MIT
 #include "tools/pending_output.h"
 
 #include <fcntl.h>

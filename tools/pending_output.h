@@ -1,4 +1,5 @@
 // An output file that only appears under its name once it is complete: a temporary beside it, renamed on success.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,5 @@
 // One process-wide ledger under a mutex; tickets keep arrivals in order so a large conversion is not passed for ever.
+// SPDX-License-Identifier: MIT
 #include "tools/pixel_admission.h"
 
 #include <algorithm>

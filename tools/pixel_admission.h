@@ -1,4 +1,5 @@
 // Conversions running at once share the host's pixel budget: each is admitted with the most pixel memory it will hold.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // libspng glue: decode from the file row by row, to packed 1-bit or through RGBA.
+// SPDX-License-Identifier: MIT
 #include "tools/png_io.h"
 
 #include <spng.h>

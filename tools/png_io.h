@@ -1,4 +1,5 @@
 // PNG reading (any colour type, through libspng) and 1-bit grayscale PNG writing (band-parallel zlib).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

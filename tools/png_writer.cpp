@@ -1,4 +1,5 @@
 // WritePng: the PNG chunks (signature, IHDR, pHYs, IDAT per band, IEND) around a band-parallel zlib stream of the rows.
+// SPDX-License-Identifier: MIT
 #include <zlib.h>
 
 #include <cmath>

@@ -1,4 +1,5 @@
 // The record-to-tag mapping of TIFF output.
+// SPDX-License-Identifier: MIT
 #include "tools/record_mapping.h"
 
 namespace cals_tool {

@@ -1,4 +1,5 @@
 // Where the CALS header records go in outputs that are not CALS: TIFF text tags and PDF metadata.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "cals/cals_header_records.h"

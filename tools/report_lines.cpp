@@ -1,4 +1,5 @@
 // Opening, appending to and closing a JSON-lines report file.
+// SPDX-License-Identifier: MIT
 #include "tools/report_lines.h"
 
 #include "tools/tool_error.h"

@@ -1,4 +1,5 @@
 // A report file of JSON lines, each flushed as it is added, so that an interrupted run keeps what it did.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // What a conversion reads: the options that shape it, and the pages of a source, rows in stored order.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

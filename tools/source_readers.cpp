@@ -1,4 +1,5 @@
 // Reading a source by its kind: through the codec module, or decoded by the tool and settled to 1 bit.
+// SPDX-License-Identifier: MIT
 #include "tools/source_readers.h"
 
 #include <algorithm>

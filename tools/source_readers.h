@@ -1,4 +1,5 @@
 // The readers of the file-kind table: the codec for its formats, libspng, libtiff and our PNM reader for the rest.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

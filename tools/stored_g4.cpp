@@ -1,4 +1,5 @@
 // Bounded reading of stored G4 data and the EOFB test on its last bytes.
+// SPDX-License-Identifier: MIT
 #include "tools/stored_g4.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // A page's own G4 data read from its file: no further than the image can reach, without the zero padding after EOFB.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Writing laid-out pages into a pending output by their kind; the caller commits it.
+// SPDX-License-Identifier: MIT
 #include "tools/target_writers.h"
 
 #include <unistd.h>

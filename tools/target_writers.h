@@ -1,4 +1,5 @@
 // The writers of the file-kind table: the codec's fltSave for its formats, our PBM, PNG and multi-page TIFF writers.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>

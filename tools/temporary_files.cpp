@@ -1,4 +1,5 @@
 // A fixed table of (directory descriptor, name) slots that the signal handler can walk without locks or allocation.
+// SPDX-License-Identifier: MIT
 #include "tools/temporary_files.h"
 
 #include <fcntl.h>

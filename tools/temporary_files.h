@@ -1,4 +1,5 @@
 // The temporaries the process has open, removed by a SIGINT, SIGTERM or SIGHUP before it exits.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <csignal>

@@ -1,4 +1,5 @@
 // libtiff glue: messages captured per thread, bilevel scanlines read as they are, G4 output.
+// SPDX-License-Identifier: MIT
 #include "tools/tiff_io.h"
 
 #include <tiffio.h>

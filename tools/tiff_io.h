@@ -1,4 +1,5 @@
 // TIFF read page by page (bilevel strips exactly, others through libtiff's RGBA reader); multi-page G4 TIFF written.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Reading the binary G4 tile directory byte by byte for `cals check` and salvage, with what is out of form in it.
+// SPDX-License-Identifier: MIT
 #include "tools/tile_directory.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The tile directory of a tiled file as the tool reads it for check and salvage, and what is out of form in it.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Building and formatting the tool's error messages.
+// SPDX-License-Identifier: MIT
 #include "tools/tool_error.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
 // The one error type of the tool: a message, and the host status when the codec or host produced one.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A Type 2 file's tile-type list and tile headers, read through the loader's own readers, and what is out of form.
+// SPDX-License-Identifier: MIT
 #include <map>
 #include <memory>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """archive-bench SAMPLES_DIR BUILD_DIR: batch migration throughput of cals against GraphicsMagick in parallel,
 Type 1 to PDF and TIFF against gm convert and img2pdf, and how soon a walk of 10,000 files starts converting.
 

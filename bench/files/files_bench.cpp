@@ -1,4 +1,5 @@
 // files-bench: fltSave and fltLoad of the 400 dpi drawing as 50, 130, 129 from disk; the bytes the Type 2 reader reads.
+// SPDX-License-Identifier: MIT
 #include <unistd.h>
 
 #include <chrono>

@@ -7,6 +7,7 @@
 // not count, as in gs's usertime).
 // The last two lines give the smallest ratios over the pages: decode and
 // encode against libtiff, then encode against the fastest peer.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <chrono>
 #include <ctime>

@@ -1,5 +1,6 @@
 // Writes a page's pixels and coded data to a scratch folder, runs gs on
 // fax_filters.ps there and reads back its timings and its outputs.
+// SPDX-License-Identifier: MIT
 #include "bench/g4/ghostscript.h"
 
 #include <sys/wait.h>

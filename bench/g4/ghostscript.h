@@ -1,5 +1,6 @@
 // Ghostscript's CCITTFaxDecode/CCITTFaxEncode filters timed by a PostScript
 // program (fax_filters.ps) in one gs run per page.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

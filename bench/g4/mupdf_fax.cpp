@@ -1,4 +1,5 @@
 // MuPDF fax filters behind fz_try: every MuPDF object dropped on both paths.
+// SPDX-License-Identifier: MIT
 #include "bench/g4/mupdf_fax.h"
 
 #include <mupdf/fitz.h>

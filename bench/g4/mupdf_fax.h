@@ -1,5 +1,6 @@
 // MuPDF's fax filters in process: its CCITTFaxDecode stream filter and its
 // Group 4 compressor, on one fz_context for the whole run.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Loads the benchmark pages and makes the derived ones deterministically.
+// SPDX-License-Identifier: MIT
 #include "bench/g4/pages.h"
 
 #include <algorithm>

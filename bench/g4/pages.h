@@ -1,5 +1,6 @@
 // The pages g4-bench times: PBM files named on the command line, or the
 // bundled samples and pages made from them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>

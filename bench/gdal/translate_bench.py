@@ -1,4 +1,5 @@
 # gdal_translate of one CALS Type 1 file through our CALSG4 driver and GDAL's own CALS driver: wall time, peak memory.
+# SPDX-License-Identifier: MIT
 import os
 import statistics
 import subprocess

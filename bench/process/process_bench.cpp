@@ -1,4 +1,5 @@
 // process-bench SAMPLES_DIR: whole `cals convert` processes against GraphicsMagick, ImageMagick, GDAL, tiffcp; batches.
+// SPDX-License-Identifier: MIT
 //
 // Each path runs every contender once per round, in turn, for several
 // rounds; the median wall time of each counts, so a drift of the machine's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Loads of the bundled samples through calscodec against the cals program and Pillow reading the same page as G4 TIFF.
 
 usage: /usr/bin/python3 bench/python/load_bench.py SAMPLES BUILD

@@ -1,4 +1,5 @@
 // tiles-bench SAMPLES_DIR: tiled G4 coding on one and all cores (drawing, 400 Mpixel), blank 99999 x 99999 Type 2 load.
+// SPDX-License-Identifier: MIT
 #include <unistd.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // through a 64-bit buffer. Bits past the end of the data read as 0; the
 // caller compares Position() with TotalBits() to tell real bits from that
 // padding.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Writes code words as a bit stream, most significant bit of each byte first,
 // into a buffer the caller keeps at least 8 bytes longer than the data.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

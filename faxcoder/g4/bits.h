@@ -1,5 +1,6 @@
 // Big-endian loads and stores of 64-bit words (pixels and coded data are
 // both most significant bit first), safe for any alignment.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

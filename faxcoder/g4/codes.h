@@ -1,5 +1,6 @@
 // The T.4/T.6 code words: run lengths (white and black) and 2D modes, as
 // bit strings. The single source from which the coder's tables are built.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

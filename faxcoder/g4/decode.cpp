@@ -1,5 +1,6 @@
 // T.6 decoding: each coded line to its changing elements (against those of
 // the line above), from which the output row is built once the line is done.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -1,5 +1,6 @@
 // Lookup tables for decoding mode codes and run lengths, built at compile
 // time from the code words in codes.h.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>

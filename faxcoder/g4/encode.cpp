@@ -1,5 +1,6 @@
 // T.6 encoding: each line's changing elements, coded against those of the
 // line above with pass, vertical and horizontal modes.
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <array>
 #include <cstring>

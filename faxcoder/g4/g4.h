@@ -1,4 +1,5 @@
 // T.6 (CCITT Group 4) coding of bilevel images in memory: no I/O, no host types.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

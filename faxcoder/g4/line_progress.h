@@ -1,4 +1,5 @@
 // Calls a LineProgress at its bands: one compare per line on the coding path.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

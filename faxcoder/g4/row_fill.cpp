@@ -2,6 +2,7 @@
 // held in memory order (most significant pixel byte first): sparse lines run
 // by run, ORed into a zeroed line that then goes out with one copy; dense
 // lines by toggles, written straight into the row.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/g4/row_fill.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // Decoder side: builds a line's packed pixels from its black runs.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Finds changing elements 64 pixels at a time: a pixel differs from its left
 // neighbour where the word XOR the word shifted right by one has a 1 bit.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/g4/row_scan.h"
 
 #include "faxcoder/g4/bits.h"

@@ -1,4 +1,5 @@
 // Encoder side: finds the changing elements of a line of packed pixels.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

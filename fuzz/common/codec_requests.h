@@ -1,4 +1,5 @@
 // Identify, load and save through one Codec over in-memory files, for the fuzz targets, seed maker and hardening tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Process set-up shared by the fuzz targets: a low pixel-memory limit and a hard stop for a broken invariant.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

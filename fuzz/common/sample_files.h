@@ -1,4 +1,5 @@
 // Small valid files of every form: a patterned bitmap saved as 50, 129 or 130, and bare and variant-B tiled rewrites.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // Fuzz target: the T.6 decoder alone. Bytes 0-1 width, 2 lines, 3 output width; the rest is coded data.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,5 @@
 // Fuzz target: our T.6 decoder against libtiff's on the same data, wrapped as an in-memory TIFF strip.
+// SPDX-License-Identifier: MIT
 #include <tiffio.h>
 
 #include <cstdarg>

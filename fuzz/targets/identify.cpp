@@ -1,4 +1,5 @@
 // Fuzz target: fltInfo on a host-owned in-memory stream; a success must describe a 1 bpp image of the reported format.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 // Fuzz target: fltLoad of the input as a named in-memory file (any of the three formats), counting opens and closes.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 

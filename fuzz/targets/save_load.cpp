@@ -1,4 +1,5 @@
 // Fuzz target: save a small bitmap built from the input as 50, 129 or 130, load it back and require the same pixels.
+// SPDX-License-Identifier: MIT
 #include <cstddef>
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The CALS raster codec for Python: CALS Type 1 and 2 and the binary-header G4 raster as numpy arrays.
 
 The codec is the toolkit's run-time module, loaded through the host layer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """info, load and save over the codec module, and the Error they raise."""
 
 import collections.abc

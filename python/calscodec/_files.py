@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Sources and targets: a path (str or os.PathLike) or a binary file object, never a temporary file."""
 
 import os

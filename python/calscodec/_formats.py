@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The three file formats by name, host format id and the file extensions they go by."""
 
 from typing import NamedTuple

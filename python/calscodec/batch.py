@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Archive batches: many CALS and binary-header G4 files converted at once, on a Dask cluster or in local processes.
 
     records = calscodec.batch.convert("archive/", "out/", "cals2", client=Client("tcp://scheduler:8786"))

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """ViewPerspective (how a file's lines are stored) as EXIF Orientation, and turning stored lines upright."""
 
 import numpy as np

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Pillow plugin: open and save CALS Type 1 and 2 and the binary-header G4 raster (import calscodec.pillow).
 
 Opened images are mode "1" holding the stored lines, with info["dpi"] and

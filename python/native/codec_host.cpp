@@ -1,4 +1,5 @@
 // The shared codec client, or CodecMissing; failure statuses as StatusFailure.
+// SPDX-License-Identifier: MIT
 #include "python/native/codec_host.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 // The CALS codec as the Python package reaches it: the host's shared codec client, and its failures as exceptions.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // The extension calscodec._native: identify, load and save with the GIL released; loaded pixels as a 2-D byte buffer.
+// SPDX-License-Identifier: MIT
 #include <pybind11/pybind11.h>
 #include <pybind11/numpy.h>
 

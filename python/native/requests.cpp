@@ -1,4 +1,5 @@
 // The three requests over files (the host's file streams) or memory (its memory files).
+// SPDX-License-Identifier: MIT
 #include "python/native/requests.h"
 
 #include <memory>

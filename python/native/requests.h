@@ -1,4 +1,5 @@
 // Identify, load and save over a file path or bytes in memory, as the Python functions need them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

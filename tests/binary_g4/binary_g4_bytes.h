@@ -1,4 +1,5 @@
 // Byte-level builders of binary G4 files for tests: a stored header, directory entries, whole files.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // The 41-byte header: the validator's decoding and refusals, and the bytes the writer stores.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Identify and load of format 129 through the front end, with the fax coder double recording the tile tables.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <numeric>

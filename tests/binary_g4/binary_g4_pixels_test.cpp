@@ -1,4 +1,5 @@
 // Real pixels through the real fax coder: pages saved as 129 and loaded back, negative compression, damaged files.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

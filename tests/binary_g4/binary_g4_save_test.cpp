@@ -1,4 +1,5 @@
 // Save of format 129 through the front end against the fax coder double: the file's layout, the directory, failures.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <numeric>

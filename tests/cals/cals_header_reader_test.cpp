@@ -1,4 +1,5 @@
 // ReadCalsHeader: what a header yields, the variants it accepts and the ones it refuses.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // Header records as text, value checks, and saves through the record-replacing redirect table.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
 // WriteCalsHeader: canonical bytes, resolution steps, orientations written and read back, refusals and short writes.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
 // Hex text to bytes, for writing expected file contents as the layout tables show them.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cctype>

@@ -1,4 +1,5 @@
 // Hand-built pieces of ODA streams for reader tests: extra layout object descriptors and variant B files.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

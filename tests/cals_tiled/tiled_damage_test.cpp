@@ -1,4 +1,5 @@
 // Damaged Type 2 files: truncations at every structural boundary, bad tags and lengths, hostile sizes, a byte sweep.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "cals/cals_header_reader.h"

@@ -1,4 +1,5 @@
 // Fixture of the Type 2 tests: save and load through the codec with the fax coder double, and the worked example.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // LoadTiledCals and ReadOdaLayout on written and built files: both forms, the fourth descriptor, variant B, results.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // Real pixels through the real fax coder: bitmaps saved as 130 load back identical, orientation included; tile types.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SaveTiledCals through fltSave with the coder double: the worked example byte for byte, limits, failures, the bitmap.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

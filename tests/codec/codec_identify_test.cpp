@@ -1,4 +1,5 @@
 // fltInfo: the identify report of CALS files, read from the host's stream without closing it.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "codec/codec.h"

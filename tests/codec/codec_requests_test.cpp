@@ -1,4 +1,5 @@
 // The front end's refusals, the open modes, and closing exactly once.
+// SPDX-License-Identifier: MIT
 #include "host/codec_requests.h"
 
 #include <gtest/gtest.h>

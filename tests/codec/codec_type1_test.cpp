@@ -1,4 +1,5 @@
 // CALS Type 1 load and save through the bridge, against the fax coder test double.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // A fax coder test double built as a real module: scripted by FaxDoubleControl, it records what it is given.
+// SPDX-License-Identifier: MIT
 #include <cstring>
 #include <stdexcept>
 

@@ -1,4 +1,5 @@
 // What a test tells the fax coder test double to do, and what the double saw; passed as the dispatch's user data.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A temporary module directory for tests: puts a test double where the host looks for the fax coder.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // The bridge: the locator's three attempts, -357, results and errors passed through, a new coder per call.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The whole road: the codec saves and loads Type 1 files through the real fax coder; libtiff reads their G4 data.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

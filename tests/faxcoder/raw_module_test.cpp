@@ -1,4 +1,5 @@
 // Raw loads and saves through the fax coder module: round trip, bitmap settings, bad data, refusals, memory, progress.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // How tiled loads share out bands of tiles, and tiles whose code is recognised as white without decoding.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // SaveTiled, LoadTiled, LoadOf and TileMismatch.
+// SPDX-License-Identifier: MIT
 #include "tests/faxcoder/tiled_files.h"
 
 #include <string>

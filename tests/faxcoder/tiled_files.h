@@ -1,4 +1,5 @@
 // Tiled saves and loads through the fax coder module by way of the codec's bridge, and a check of one coded tile.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Tiled loads and saves through the fax coder module: tile order, edges, negative compression, blank tiles, faults.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

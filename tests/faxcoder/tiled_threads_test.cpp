@@ -1,4 +1,5 @@
 // The tiled operations on one thread and on many give the same bytes, pixels and status.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>

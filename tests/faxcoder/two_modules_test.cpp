@@ -1,4 +1,5 @@
 // The CALS codec module and the fax coder module in one process: one class name for both, each answers as itself.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "faxcoder/g4/g4.h"

@@ -1,6 +1,7 @@
 // Decoding damaged data: the matching error, the lines before the fault
 // written and none after it, no access outside the buffers (run these under
 // the sanitizers), and always an end.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <random>

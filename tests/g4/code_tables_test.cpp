@@ -1,5 +1,6 @@
 // The code word tables: each set must be a prefix code whose only gap is the
 // all-zero prefix (where EOL lives), which catches a mistyped code word.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

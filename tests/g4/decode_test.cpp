@@ -1,5 +1,6 @@
 // Decode's contract beyond the pixels: clipping to outWidth, strides, what
 // it reports about the EOFB and the bytes used, data after the image.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "faxcoder/g4/g4.h"

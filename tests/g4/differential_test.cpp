@@ -1,5 +1,6 @@
 // Our coder against libtiff's Group 4 coder: the same bytes out of the
 // encoders (up to the EOFB), the same pixels out of both decoders.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <tuple>

@@ -1,5 +1,6 @@
 // Encode's contract beyond the code words: white padding of an edge tile,
 // inversion of the source only, appending to the output, EOFB and padding.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "faxcoder/g4/g4.h"

@@ -1,4 +1,5 @@
 // Generators of test images and bit-level comparison of coded streams.
+// SPDX-License-Identifier: MIT
 #include "images.h"
 
 #include <algorithm>

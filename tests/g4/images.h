@@ -1,4 +1,5 @@
 // Test images of many kinds, and comparison of coded streams up to the EOFB.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The line progress of Decode and Encode: counts at every band and at the
 // end, growing, the last one the lines coded, also when decoding stops at a
 // fault.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,4 +1,5 @@
 # GDAL driver test fixtures: the plugin loaded from the build, cals as pixel oracle, files made from the samples.
+# SPDX-License-Identifier: MIT
 import os
 import pathlib
 import subprocess

@@ -1,4 +1,5 @@
 # Damaged and foreign files: each a GDAL error and no dataset (or no pixels), never a crash, also in gdal_translate.
+# SPDX-License-Identifier: MIT
 import os
 import pathlib
 import random

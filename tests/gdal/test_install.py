@@ -1,4 +1,5 @@
 # The installed tree: the plugin in <libdir>/gdalplugins finds the kernel library and codec modules on its own.
+# SPDX-License-Identifier: MIT
 import json
 import os
 import pathlib

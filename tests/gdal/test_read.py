@@ -1,4 +1,5 @@
 # Reading through the driver: gdalinfo's report, pixels against cals and GDAL's CALS driver, virtual files, rasterio.
+# SPDX-License-Identifier: MIT
 import functools
 import http.server
 import json

@@ -1,4 +1,5 @@
 # CreateCopy through the driver: round trips to each format, the sources, options, and failures that leave nothing.
+# SPDX-License-Identifier: MIT
 import json
 import zipfile
 

@@ -1,4 +1,5 @@
 // The redirect table over GDAL's virtual files: open modes, seeks, reads past the end, closes that report failures.
+// SPDX-License-Identifier: MIT
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // A coder that throws or fails in a tiled load or save: the error reaches the host, one close, ViewPerspective back.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // 16 threads identifying, loading and saving through one Codec match the serial run (also under ThreadSanitizer).
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <atomic>

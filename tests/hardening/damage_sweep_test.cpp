@@ -1,4 +1,5 @@
 // Damage sweeps: truncations and byte changes at every structural position of each form; a status, one close.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

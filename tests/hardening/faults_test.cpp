@@ -1,4 +1,5 @@
 // A failing disk: the k-th write of a save, the k-th read of a load fails, for every k; one close, the bitmap restored.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

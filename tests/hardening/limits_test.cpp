@@ -1,4 +1,5 @@
 // Claimed sizes far beyond the data (huge headers, 65535 x 65528, 65535 tiles): refused or within the memory limit.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdint>

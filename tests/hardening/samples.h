@@ -1,4 +1,5 @@
 // The small files the hardening tests damage and replay: one of each form, saved by the codec, or why it is missing.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

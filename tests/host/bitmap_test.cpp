@@ -1,4 +1,5 @@
 // BitmapHandle rows and the host-wide pixel-memory limit.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // CodecClient against the built CALS codec: each format saved, identified and loaded, progress heard both ways.
+// SPDX-License-Identifier: MIT
 #include "host/codec_client.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Module services: loading with the version handshake, instances, invocation by name and its argument checks.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <stdexcept>

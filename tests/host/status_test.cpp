@@ -1,4 +1,5 @@
 // Every status code has a message of its own.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,4 +1,5 @@
 // FileStream against MemoryStream as a model, open modes, and the memory stream's injected faults.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

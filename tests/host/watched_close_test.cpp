@@ -1,4 +1,5 @@
 // WatchedCloseRedirects: the verdict heard before the table's own Close, the first failure kept, copies sharing it.
+// SPDX-License-Identifier: MIT
 #include "host/watched_close.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // CALS files GraphicsMagick writes from TIFFs of each Orientation tag: upright wherever the angle pair is unambiguous.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

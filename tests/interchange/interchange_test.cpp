@@ -1,4 +1,5 @@
 // Our CALS files in GDAL, ImageMagick and GraphicsMagick, theirs in cals, our tiled formats in cals; exact pixels.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared fixtures of the Python tests: the samples, the cals program as the reference, PBM reading, test pages."""
 
 import gzip

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """calscodec.batch.convert: local processes, a Dask LocalCluster of four worker processes, a worker killed mid-run."""
 
 import contextlib

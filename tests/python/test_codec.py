@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """calscodec.info, load and save: round trips, agreement with the cals program, orientations, errors, threads."""
 
 import concurrent.futures

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The installed package: calscodec installed below the prefix loads the installed kernel and modules."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Pillow plugin: open by extension and by content, orientation through EXIF, save, refusals, the bomb guard."""
 
 import io

@@ -1,4 +1,5 @@
 // Builds CALS text headers record by record for reader tests.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // A redirect table over in-memory files that counts Open and Close calls and the streams still open.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <memory>

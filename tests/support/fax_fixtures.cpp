@@ -1,4 +1,5 @@
 // Test pages and pixel comparison for the fax coder tests.
+// SPDX-License-Identifier: MIT
 #include "tests/support/fax_fixtures.h"
 
 #include <gtest/gtest.h>

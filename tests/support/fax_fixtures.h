@@ -1,4 +1,5 @@
 // Fixtures of the fax coder tests: in-memory streams behind a redirect table, test pages, pixel comparison.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // Batches over folder trees: -r, outputs below DIR in the inputs' folders, non-images, --skip-existing, --report.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Batch conversion: parallel files, a failing file reported while the rest go on, clashing output names, the summary.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

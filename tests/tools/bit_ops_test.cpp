@@ -1,4 +1,5 @@
 // Block transposes and row mirrors against a pixel-by-pixel reference, at sizes around the 8-pixel block edges.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "tests/tools/bitmap_fixtures.h"

@@ -1,4 +1,5 @@
 // Small bitmaps for the tool's tests: seeded pseudo-random pixels, pixel access, and reading PBM files back.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // `cals check`: each kind of header fault, damaged G4 data and data past the image, as text and JSON, and exit status.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // What the program refuses and how: usage, unreadable or non-bilevel input, same-file output, failed or full writes.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <unistd.h>
 

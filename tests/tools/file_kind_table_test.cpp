@@ -1,4 +1,5 @@
 // The file-kind table: every name and extension leads to one row, magic bytes to the right reader, lists from the rows.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cctype>

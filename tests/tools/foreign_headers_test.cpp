@@ -1,4 +1,5 @@
 // Files as other tools write them: orientation records, CR LF and capital keys, short files, resolutions, --upright.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

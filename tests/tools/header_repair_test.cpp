@@ -1,4 +1,5 @@
 // The repaired header view: what it changes in the first records, and reads that cross its end.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>

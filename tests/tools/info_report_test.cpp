@@ -1,4 +1,5 @@
 // `cals info`: sizes that are not sizes, and JSON that stays valid UTF-8 whatever a file name holds.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

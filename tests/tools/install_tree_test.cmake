@@ -1,6 +1,7 @@
 # Installs the build into a temporary prefix and uses the installed tree the
 # way an outside project would: a CMake consumer, a pkg-config consumer, and
 # the installed cals program, each identifying a CALS file.
+# SPDX-License-Identifier: MIT
 set(prefix ${BUILD_DIR}/install-test)
 file(REMOVE_RECURSE ${prefix})
 

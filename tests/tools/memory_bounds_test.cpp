@@ -1,4 +1,5 @@
 // Memory bounds: sizes checked before decoding, streams read only as far as needed, a batch sharing the budget.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>

@@ -1,4 +1,5 @@
 // All eight ViewPerspectives through the program: CALS files of each orientation, turned upright, kept raw, copied.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

@@ -1,4 +1,5 @@
 // The eight CALS orientations: the pairs the codec writes, their TIFF Orientation, stored lines from an upright image.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>

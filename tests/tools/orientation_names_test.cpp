@@ -1,4 +1,5 @@
 // What the tool says for each ViewPerspective: the rorient pair the codec writes and the TIFF Orientation that matches.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 // What a conversion may replace: the run's inputs, devices, FIFOs, links, read-only files, long names; signals.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

@@ -1,4 +1,5 @@
 // Multi-page TIFF in and out, --page, several inputs into one document, and the header records carried and set.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

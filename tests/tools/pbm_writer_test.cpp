@@ -1,4 +1,5 @@
 // The PBM writer: header and rows byte-exact, whether the bitmap's rows are written as they lie or copied row by row.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>

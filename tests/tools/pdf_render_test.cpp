@@ -1,4 +1,5 @@
 // PDF output rendered by MuPDF, poppler (splash and cairo) and Ghostscript at the page's resolution, pixel for pixel.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // The band-parallel zlib stream and the PNG around it: inflated back exactly, on any thread count and band layout.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 // A stand-in fax coder module for the tool's tests: rows stored uncompressed, so the whole path runs without G4.
+// SPDX-License-Identifier: MIT
 //
 // Layout after the CALS header: "RAWFAX1\n", width and height as uint32
 // (host order), then the rows of (width + 7) / 8 bytes. Only the untiled

@@ -1,4 +1,5 @@
 // Resolutions through conversions: both kept where the target states two, noted where it states one or none.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

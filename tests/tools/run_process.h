@@ -1,4 +1,5 @@
 // Runs a program from an argument vector (never through a shell) and collects its exit status and output.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // --salvage: a page whose G4 data breaks keeps the lines before the break and exits 3; without it, the error says so.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // G4 TIFF through the program: strips decoded by our coder in every layout, raw G4 strips written, G4 data passed on.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

@@ -1,4 +1,5 @@
 // `cals check`, its --report and --salvage on damaged tiled files: each directory fault and failed tile named.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,4 +1,5 @@
 // A relocated install-like tree of the cals program for tests: bin/cals, lib/ with the kernel, codec and a fax coder.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // --verify: every kind read back and passed; a coder that loses a row yet reports success is caught before the rename.
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 // P4 reader over zlib's gzread (which also reads files that are not gzip'd).
+// SPDX-License-Identifier: MIT
 #include "faxcoder/g4/testing/pbm.h"
 
 #include <zlib.h>

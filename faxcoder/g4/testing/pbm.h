@@ -1,4 +1,5 @@
 // Reads gzip'd binary PBM (P4) pages, such as the repository's samples.
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
 // In-memory TIFF files through TIFFClientOpen, for libtiff's Group 4 coder.
+// SPDX-License-Identifier: MIT
 #include "faxcoder/g4/testing/tiff_g4.h"
 
 #include <tiffio.h>

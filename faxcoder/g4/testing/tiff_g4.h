@@ -1,5 +1,6 @@
 // libtiff as an oracle for Group 4: in-memory TIFFs with one strip,
 // FillOrder MSB2LSB, PhotometricInterpretation MinIsWhite (1 = black).
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

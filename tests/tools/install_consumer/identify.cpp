@@ -1,4 +1,5 @@
 // Loads the installed CALS codec module through the installed kernel and identifies one file.
+// SPDX-License-Identifier: MIT
 #include <cstdio>
 #include <exception>
 
