@@ -22,7 +22,7 @@ namespace {
 using namespace calscodec_py;
 
 // The file as the Python layer names it: a path (str), or else the file's
-// bytes (any bytes-like object), copied once without the GIL.
+// bytes (any bytes-like object, its elements in order), copied once without the GIL.
 FileRef FileFrom(const py::object& path, const py::object& data) {
   FileRef file;
   if (!path.is_none()) {
@@ -30,7 +30,9 @@ FileRef FileFrom(const py::object& path, const py::object& data) {
     return file;
   }
   file.inMemory = true;
-  py::buffer_info view = py::reinterpret_borrow<py::buffer>(data).request();
+  PyObject* contiguous = PyMemoryView_GetContiguous(data.ptr(), PyBUF_READ, 'C');
+  if (contiguous == nullptr) throw py::error_already_set();
+  py::buffer_info view = py::reinterpret_steal<py::buffer>(contiguous).request();
   const auto* begin = static_cast<const std::uint8_t*>(view.ptr);
   const std::size_t size = static_cast<std::size_t>(view.size * view.itemsize);
   py::gil_scoped_release unlocked;

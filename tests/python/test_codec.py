@@ -277,3 +277,22 @@ def test_a_package_without_its_modules_says_so(tmp_path, sample_files, removed, 
     out = subprocess.run([sys.executable, "-c", MISSING_PROBE, sample_files[0]], env=env, capture_output=True,
                          text=True, timeout=60, check=True).stdout.splitlines()
     assert out == expected
+
+
+class StridedReader:
+    """A binary file object whose read() gives a memoryview that is not contiguous."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def read(self):
+        doubled = bytearray(len(self.data) * 2)
+        doubled[::2] = self.data
+        return memoryview(doubled)[::2]
+
+
+def test_memoryview_with_strides_is_read_as_its_elements(page):
+    pixels = page(7, 16, seed=3)
+    target = io.BytesIO()
+    calscodec.save(target, pixels, "cals1", dpi=300, view_perspective=1)
+    assert np.array_equal(calscodec.load(StridedReader(target.getvalue())), pixels)
