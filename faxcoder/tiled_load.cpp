@@ -48,18 +48,19 @@ class TileDecoder {
   // Decodes the tiles of one unit in tile order and gives the status of the
   // first that fails, after all of them were done. Only lines and pixels
   // inside the image are written, so units on other threads write other
-  // bytes; a whole band is made present first by the thread that fills it.
+  // bytes; a whole band is made present, before its first write, by the
+  // thread that fills it.
   Status DecodeUnit(const TileBands& bands, std::uint64_t unit) {
-    const std::uint32_t first = bands.FirstTile(unit), end = bands.EndTile(unit);
-    bool writes = false;
-    for (std::uint32_t i = first; i < end && !writes; ++i) writes = Classify(i) != TileWork::None;
-    if (writes && bands.WholeBand()) {
-      const TileArea area = grid_.Area(first);
-      bitmap_.PrefaultRows(static_cast<std::int32_t>(area.y), static_cast<std::int32_t>(area.height));
-    }
+    bool present = !bands.WholeBand();
     Status result = status::kSuccess;
-    for (std::uint32_t i = first; i < end; ++i) {
-      const Status tile = DecodeTile(i);
+    for (std::uint32_t i = bands.FirstTile(unit), end = bands.EndTile(unit); i < end; ++i) {
+      const TileWork work = Classify(i);
+      if (work != TileWork::None && !present) {
+        const TileArea area = grid_.Area(i);
+        bitmap_.PrefaultRows(static_cast<std::int32_t>(area.y), static_cast<std::int32_t>(area.height));
+        present = true;
+      }
+      const Status tile = DecodeTile(i, work);
       if (tile != status::kSuccess && result == status::kSuccess) result = tile;
     }
     return result;
@@ -81,9 +82,9 @@ class TileDecoder {
     return Negative(index) ? TileWork::Invert : TileWork::None;
   }
 
-  Status DecodeTile(std::uint32_t index) {
+  Status DecodeTile(std::uint32_t index, TileWork work) {
     const TileArea area = grid_.Area(index);
-    switch (Classify(index)) {
+    switch (work) {
       case TileWork::None: return status::kSuccess;
       case TileWork::Fail: return status::kFaxTileOutsideData;
       case TileWork::Invert: InvertArea(bitmap_, area, area.height); return status::kSuccess;

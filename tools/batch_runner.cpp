@@ -104,14 +104,11 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
       try {
         if (s.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
         outcome.result = ConvertFiles(codec, item.inputs, item.output, s.kind, s.options);
-        for (const std::string& note : outcome.result->notes) {
-          notes.push_back(FormatFailure(item.Name(), note, std::nullopt));
-          outcome.message += (outcome.message.empty() ? "" : "; ") + note;
-        }
-        for (const std::string& salvaged : outcome.result->salvaged) {
-          notes.push_back(FormatFailure(item.Name(), salvaged, std::nullopt));
-          outcome.message += (outcome.message.empty() ? "" : "; ") + salvaged;
-        }
+        for (const auto* texts : {&outcome.result->notes, &outcome.result->salvaged})
+          for (const std::string& text : *texts) {
+            notes.push_back(FormatFailure(item.Name(), text, std::nullopt));
+            outcome.message += (outcome.message.empty() ? "" : "; ") + text;
+          }
         outcome.status = outcome.result->salvaged.empty() ? "converted" : "salvaged";
         outcome.bytesOut = SizeOf(item.output);
       } catch (const NotAnImageError& e) {

@@ -20,10 +20,15 @@ struct PageRef {
   std::size_t page;
 };
 
-// The failure of input `index`, naming the input when there are several.
+// `text` about input `index`, naming the input when there are several.
+std::string NamedText(const std::vector<std::string>& inputs, std::size_t index, const std::string& text) {
+  return inputs.size() == 1 ? text : inputs[index] + ": " + text;
+}
+
+// The failure of input `index`, named as NamedText names it.
 ToolError Named(const std::vector<std::string>& inputs, std::size_t index, const ToolError& e) {
   if (inputs.size() == 1) return e;
-  const std::string message = inputs[index] + ": " + e.what();
+  const std::string message = NamedText(inputs, index, e.what());
   return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
 }
 
@@ -151,11 +156,11 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
         result.viewPerspective = image.viewPerspective;
       }
       if (!image.salvaged.empty())
-        result.salvaged.push_back(inputs.size() == 1 ? image.salvaged : inputs[ref.source] + ": " + image.salvaged);
+        result.salvaged.push_back(NamedText(inputs, ref.source, image.salvaged));
       std::vector<std::string> pageNotes;
       WritePage(*writer, row, std::move(image), options, pageNotes, options.verify ? &shown : nullptr);
       for (std::string& note : pageNotes)
-        result.notes.push_back(inputs.size() == 1 ? note : inputs[ref.source] + ": " + note);
+        result.notes.push_back(NamedText(inputs, ref.source, note));
     });
   writer->Finish();
   if (options.verify) VerifyOutput(ReadBackRequest{row, codec, out}, shown);

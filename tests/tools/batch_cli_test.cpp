@@ -13,12 +13,6 @@ namespace {
 using namespace cals_test;
 namespace fs = std::filesystem;
 
-std::string PbmBytes(const BitmapHandle& b) {
-  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
-  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
-  return s;
-}
-
 TEST(BatchCli, ConvertsTheGoodFilesReportsTheBadOnesAndSaysSoInItsStatus) {
   ToolTree tree;
   const std::string work = tree.Work();

@@ -44,6 +44,13 @@ inline long FirstDifference(const BitmapHandle& a, const BitmapHandle& b) {
   return -1;
 }
 
+// The bitmap as a binary PBM file's bytes.
+inline std::string PbmBytes(const BitmapHandle& b) {
+  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
+  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
+  return s;
+}
+
 inline BitmapHandle ReadPbm(const std::string& path) {
   auto decoded = cals_tool::DecodePnm(path, std::nullopt);
   return std::move(decoded.bitmap);

@@ -15,12 +15,6 @@ using namespace cals_test;
 
 constexpr std::size_t kHeader = 2048;
 
-std::string PbmBytes(const BitmapHandle& b) {
-  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
-  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
-  return s;
-}
-
 std::string Header(std::vector<std::string> records) {
   const auto h = CalsHeader(records);
   return std::string(h.begin(), h.end());

@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string PbmBytes(const BitmapHandle& b) {
-  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
-  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
-  return s;
-}
-
 // Files in `dir` whose names start with a dot: leftover temporaries.
 int Temporaries(const std::string& dir) {
   int n = 0;

@@ -15,12 +15,6 @@ using namespace cals_test;
 
 constexpr std::size_t kHeader = 2048;
 
-std::string PbmBytes(const BitmapHandle& b) {
-  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
-  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
-  return s;
-}
-
 // Lines our G4 core decodes from `data` for a page of `width` x `height`.
 std::uint32_t LinesDecoded(const std::string& data, std::uint32_t width, std::uint32_t height) {
   BitmapHandle scratch;

@@ -30,12 +30,6 @@ BitmapHandle TilePattern() {
   return b;
 }
 
-std::string PbmBytes(const BitmapHandle& b) {
-  std::string s = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
-  for (int y = 0; y < b.Height; ++y) s.append(reinterpret_cast<const char*>(b.Row(y)), (b.Width + 7) / 8);
-  return s;
-}
-
 // A binary-header G4 raster file and where its tiles lie, from its header
 // and directory as written.
 struct G4Tiled {
