@@ -248,21 +248,23 @@ std::string CheckText(const CheckResult& r) {
   return line + "\n";
 }
 
+namespace {
+std::string JsonStrings(const std::vector<std::string>& list) {
+  return JsonInlineArray(list.size(), [&](std::size_t i) { return JsonString(list[i]); });
+}
+}  // namespace
+
 std::string CheckJson(const std::vector<CheckResult>& results) {
   return JsonObjectLines(results, [](const CheckResult& r) {
-    return "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) + "\", \"reasons\": " +
-           JsonInlineArray(r.reasons.size(), [&](std::size_t i) { return JsonString(r.reasons[i]); }) +
-           ", \"notes\": " + JsonInlineArray(r.notes.size(), [&](std::size_t i) { return JsonString(r.notes[i]); });
+    return "\"file\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) +
+           "\", \"reasons\": " + JsonStrings(r.reasons) + ", \"notes\": " + JsonStrings(r.notes);
   });
 }
 
 std::string CheckReportLine(const CheckResult& r) {
-  const auto strings = [](const std::vector<std::string>& list) {
-    return JsonInlineArray(list.size(), [&](std::size_t i) { return JsonString(list[i]); });
-  };
   const auto number = [&](std::int32_t n) { return r.format ? std::to_string(n) : std::string("null"); };
   return "{\"input\": " + JsonString(r.file) + ", \"verdict\": \"" + VerdictName(r.verdict) +
-         "\", \"reasons\": " + strings(r.reasons) + ", \"notes\": " + strings(r.notes) +
+         "\", \"reasons\": " + JsonStrings(r.reasons) + ", \"notes\": " + JsonStrings(r.notes) +
          ", \"format\": " + (r.format ? JsonString(*r.format) : std::string("null")) + ", \"width\": " +
          number(r.width) + ", \"height\": " + number(r.height) + "}\n";
 }
