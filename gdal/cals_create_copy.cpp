@@ -58,11 +58,11 @@ std::int32_t ChosenDpi(GDALDataset& source, char** options) {
     return end != dpi && *end == '\0' && value >= 1 && value <= 65535 ? static_cast<std::int32_t>(value) : 0;
   }
   const char* x = source.GetMetadataItem("TIFFTAG_XRESOLUTION");
-  if (x == nullptr || CPLAtof(x) <= 0) return kDefaultDpi;
-  double perInch = CPLAtof(x);
+  double perInch = x == nullptr ? 0 : CPLAtof(x);
+  if (!(perInch > 0)) return kDefaultDpi;
   if (const char* unit = source.GetMetadataItem("TIFFTAG_RESOLUTIONUNIT"); unit != nullptr && atoi(unit) == 3)
     perInch *= 2.54;
-  return static_cast<std::int32_t>(std::lround(std::min(perInch, 65535.0)));
+  return static_cast<std::int32_t>(std::lround(std::clamp(perInch, 1.0, 65535.0)));
 }
 
 // The ViewPerspective named by the source's PIXEL_PATH and LINE_PROGRESSION;

@@ -107,6 +107,14 @@ def test_format_from_the_extension_and_dpi_from_the_source(tmp_path):
                       "d.G4T": ("G4TILED", "400")}
 
 
+def test_a_source_resolution_that_rounds_to_nothing_or_is_no_number_still_copies(tmp_path):
+    source = mem_band(pattern(8, 16).astype(np.uint8), nbits=1)
+    for given in ["0.3", "nan"]:
+        source.SetMetadataItem("TIFFTAG_XRESOLUTION", given)
+        copy = driver().CreateCopy(str(tmp_path / "small.cals"), source)
+        assert copy is not None and copy.RasterXSize == 16
+
+
 def test_binary_g4_records_no_orientation_and_says_so(samples, tmp_path):
     source = open_ours(samples / "text300-tiled.ct2")
     described = gdal.Translate("/vsimem/turned.vrt", source, format="VRT",
