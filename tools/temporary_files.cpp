@@ -11,11 +11,15 @@
 #include <ctime>
 #include <cstring>
 
+#include "tools/cli_options.h"
+#include "tools/output_committer.h"
+
 namespace cals_tool {
 namespace {
 
-// -j is at most 1024 and each worker has one temporary at a time.
-constexpr int kSlots = 1100;
+// Each conversion has one temporary at a time; finished ones wait for the
+// band being landed, and the next band waits meanwhile.
+constexpr int kSlots = static_cast<int>(kMostJobs + 2 * kBandOutputs);
 constexpr int kFree = -1, kFilling = -2;
 
 struct Slot {
