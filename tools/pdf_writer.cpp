@@ -190,9 +190,7 @@ std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& p
       try {
         pages.push_back(codec.DecodeG4(std::move(coded), width, height));
       } catch (const ToolError& e) {
-        const std::string what = std::string("a PDF page's G4 data does not decode: ") + e.what();
-        if (e.Status()) throw ToolError(what, *e.Status());
-        throw ToolError(what);
+        throw Prefixed("a PDF page's G4 data does not decode: ", e);
       }
     }
   } catch (const ToolError&) {
