@@ -205,20 +205,23 @@ class ConvertRun {
   std::atomic<std::size_t> salvaged_{0};
 };
 
-}  // namespace
+// How the items are found: by a thread of their own while the first ones
+// run (a folder walk), or all at once before any runs (a list known up front,
+// where a thread would only add its start-up to the run).
+enum class Finding { AlongsideTheWork, First };
 
-BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
-                     const BatchSettings& s) {
+BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
+                Finding finding, OutputCommitter::Landing landing) {
   BatchQueue queue;
   Reporter reporter(queue, s.progress);
   std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
   // Declared first, so that on any way out it lands what was handed over
   // only after the conversions have stopped.
-  OutputCommitter committer;
+  OutputCommitter committer(landing);
 
   FeedRun feedRun(feed, queue);
-  HelperThreads feeder(feedRun, &FeedRun::Find, 1);
-  if (feeder.Count() == 0) feedRun.Find();  // no thread for it: find them all first
+  HelperThreads feeder(feedRun, &FeedRun::Find, finding == Finding::First ? 0 : 1);
+  if (feeder.Count() == 0) feedRun.Find();  // first, or no thread for it: find them all first
   ConvertRun convertRun(codec, s, queue, reporter, report.get(), committer);
   {
     // Workers that cannot be started are done without: the ones running share the rest.
@@ -241,17 +244,28 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
   return {failed, salvaged};
 }
 
+}  // namespace
+
+BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
+                     const BatchSettings& settings) {
+  return Run(codec, feed, settings, Finding::AlongsideTheWork, OutputCommitter::Landing::OnItsOwnThread);
+}
+
 BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
   const std::vector<std::string> refusals = PlanOutputs(items);
   std::vector<PlannedItem> planned;
   for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});
-  return RunBatch(
+  // A single output lands on the converting thread: a landing thread would
+  // only add its start-up.
+  const auto landing =
+      items.size() > 1 ? OutputCommitter::Landing::OnItsOwnThread : OutputCommitter::Landing::OnTheHandingThread;
+  return Run(
       codec,
       [&planned](BatchQueue& queue) {
         queue.Push(std::move(planned));
         queue.Close();
       },
-      settings);
+      settings, Finding::First, landing);
 }
 
 }  // namespace cals_tool

@@ -7,7 +7,9 @@
 
 namespace cals_tool {
 
-OutputCommitter::OutputCommitter() { thread_.emplace(*this, &OutputCommitter::LandBands, 1); }
+OutputCommitter::OutputCommitter(Landing landing) {
+  thread_.emplace(*this, &OutputCommitter::LandBands, landing == Landing::OnItsOwnThread ? 1 : 0);
+}
 
 OutputCommitter::~OutputCommitter() { Finish(); }
 

@@ -24,15 +24,17 @@ inline constexpr std::size_t kBandOutputs = 64;
 
 // A band is whatever was handed over while the band before it landed (at
 // most kBandOutputs), so bands grow with the rate of finished outputs and a
-// lone conversion is landed at once. Without a thread for it, each output
-// is landed on the thread that hands it over, alone.
+// lone conversion is landed at once. Without a thread for it (none asked
+// for, or none started), each output is landed on the thread that hands it
+// over, alone.
 class OutputCommitter {
  public:
   // Called on the landing thread once the output is in place, with nullptr,
   // or failed, with the failure (its temporary removed by then).
   using Landed = std::function<void(const ToolError* failure)>;
 
-  OutputCommitter();
+  enum class Landing { OnItsOwnThread, OnTheHandingThread };
+  explicit OutputCommitter(Landing landing = Landing::OnItsOwnThread);
   ~OutputCommitter();  // Finish()
   OutputCommitter(const OutputCommitter&) = delete;
   OutputCommitter& operator=(const OutputCommitter&) = delete;
