@@ -162,7 +162,7 @@ struct LineDecoder {
     const std::int64_t a1 = std::int64_t{b1[pass]} + m.delta;
     if (a1 <= a0 || a1 >= width) [[unlikely]] {
       // The line or the data ends with the first code of a pair.
-      r.Skip(m.firstLen);
+      r.Skip(tables::kVerticalLengths[__builtin_clzll(r.Peek())]);
       if (a1 == width)
         stop = EndLine(cur, out, count);
       else
@@ -173,22 +173,23 @@ struct LineDecoder {
     // the branch above, would hold three more registers through the step.
     r.Skip(m.len);
     *out = static_cast<std::uint32_t>(a1);
-    out += pass ^ 1;
+    out += m.advance;
     b1 += pass;
     NextB1(a1, b1);
     // The second code of a pair, worked out whether there is one or not
-    // (then its offset is 0, and the result is dropped): choosing the
-    // result costs less than a branch on whether there is one, which
-    // follows the data. Its element goes into cur in either case; an
-    // element that is dropped is written over by the next.
-    const bool pair = m.pair != 0;
+    // (then its offset is 0 from b1, which lies past a1, and the result is
+    // dropped): choosing the result costs less than a branch on whether
+    // there is one, which follows the data. Its element goes into cur in
+    // either case; an element that is dropped is written over by the next.
     const std::size_t pass2 = m.secondPass;
     const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
-    // a1 < a2 < width as one unsigned compare, and one branch for a pair
-    // whose second element is out of place: a branch on `pair` first
-    // would follow the data.
-    const bool inPlace = static_cast<std::uint64_t>(a2 - a1 - 1) < static_cast<std::uint64_t>(width - a1 - 1);
-    if (static_cast<unsigned>(pair) > static_cast<unsigned>(inPlace)) [[unlikely]] {
+    // a1 < a2 < width as one unsigned compare. Without a second code that
+    // fails only where b1 is the end of the line.
+    if (static_cast<std::uint64_t>(a2 - a1 - 1) >= static_cast<std::uint64_t>(width - a1 - 1)) [[unlikely]] {
+      if (m.kind == tables::kModeVertical) {
+        a0 = a1;
+        return true;
+      }
       if (a2 == width)
         stop = EndLine(cur, out, count);
       else
@@ -196,11 +197,10 @@ struct LineDecoder {
       return false;
     }
     *out = static_cast<std::uint32_t>(a2);
-    out += pair & (pass2 ^ 1);
-    // Without a second code, a2 is b1, which may be the width; below
-    // the width, the search for the next b1 stays within the sentinels.
+    out += m.secondAdvance;
     const std::uint32_t* b1Second = b1 + pass2;
-    NextB1(a2 < width ? a2 : width - 1, b1Second);
+    NextB1(a2, b1Second);
+    const bool pair = m.kind == tables::kModeVerticalPair;
     b1 = pair ? b1Second : b1;
     a0 = pair ? a2 : a1;
     return true;
@@ -222,10 +222,10 @@ struct LineDecoder {
       // path after the second lookup. Every step leaves kModeBits buffered.
       const tables::Mode* mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       r.Refill();
-      if (mode->kind == tables::kModeVertical) [[likely]] {
+      if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
         if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
         mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
-        if (mode->kind == tables::kModeVertical) [[likely]] {
+        if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
           if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
           continue;
         }
