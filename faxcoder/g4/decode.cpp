@@ -183,9 +183,9 @@ struct LineDecoder {
     // either case; an element that is dropped is written over by the next.
     const std::size_t pass2 = m.secondPass;
     const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
-    // a1 < a2 < width as one unsigned compare. Without a second code that
-    // fails only where b1 is the end of the line.
-    if (static_cast<std::uint64_t>(a2 - a1 - 1) >= static_cast<std::uint64_t>(width - a1 - 1)) [[unlikely]] {
+    // Without a second code, a2 is out of place only where b1 is the end of
+    // the line.
+    if (a2 <= a1 || a2 >= width) [[unlikely]] {
       if (m.kind == tables::kModeVertical) {
         a0 = a1;
         return true;
