@@ -217,9 +217,11 @@ struct LineDecoder {
     for (;;) {
       // Each lookup takes its bits from before the refill that follows it,
       // which keeps the load of the data off the path from one code to the
-      // next. One refill serves two vertical steps: each takes at most
-      // kModeBits of the 56 buffered, and leaves enough for the longest
-      // path after the second lookup. Every step leaves kModeBits buffered.
+      // next. One refill serves three vertical steps: each takes at most
+      // kModeBits of the 56 buffered, so at least 36 are left for whatever
+      // follows the third lookup (the horizontal path needs 3 + 18). Every
+      // path leaves kModeBits buffered for the next lookup. (A fourth step
+      // per refill measured slower: more registers spill.)
       const tables::Mode* mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       r.Refill();
       if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
@@ -227,7 +229,11 @@ struct LineDecoder {
         mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
         if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
           if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
-          continue;
+          mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+          if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+            if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+            continue;
+          }
         }
       }
       const tables::Mode& m = *mode;
