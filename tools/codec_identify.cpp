@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/codec_identify.h"
 
+#include "binary_g4/binary_g4_layout.h"
 #include "host/status.h"
 #include "host/stream.h"
 #include "tools/file_bytes.h"
@@ -15,7 +16,7 @@ namespace K = Orbimatix::Kernel;
 namespace {
 // The G4 raster header; a CALS text header needs 1408 bytes. A shorter file
 // (spreadsheet and calendar files also end in .cal) holds no header at all.
-constexpr std::int64_t kSmallestHeader = 41;
+constexpr std::int64_t kSmallestHeader = K::Codecs::kBinaryG4HeaderSize;
 
 // Fields the codec reports but could not read: a CR straight after a
 // number makes it -1, and a capital key in record 10 or 11 is skipped.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "binary_g4/binary_g4_layout.h"
 #include "cals/cals_record_redirects.h"
 #include "host/formats.h"
 #include "host/redirects.h"
@@ -34,7 +35,16 @@ Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirec
   if (stream == nullptr) throw StatusFailure(K::status::kOpenForLoadFailed);
   const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
   Report report;
-  Check(Codec().Info(*stream, redirects, report.info));
+  const K::Status status = Codec().Info(*stream, redirects, report.info);
+  // A file shorter than the smallest header (the G4 raster's; spreadsheet
+  // and calendar files also end in .cal) is of no supported format, as the
+  // cals tool's identify says too; the codec's header read calls it
+  // truncated (-7).
+  if (status != K::status::kSuccess) {
+    const std::int64_t size = stream->Seek(0, K::kSeekEnd);
+    if (size >= 0 && size < K::Codecs::kBinaryG4HeaderSize) throw StatusFailure(K::status::kNotThisFormat);
+  }
+  Check(status);
   if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)
     report.hasRecords = K::Codecs::ReadCalsHeaderRecords(redirects, stream, report.records) == K::status::kSuccess;
   return report;
