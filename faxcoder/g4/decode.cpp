@@ -258,6 +258,16 @@ struct LineDecoder {
           }
           const std::int64_t a1 = start + r1;
           const std::int64_t a2 = a1 + r2;
+          // Most pairs put both elements on the line and leave it unfinished.
+          if (a0 < a1 && a1 < a2 && a2 < width) [[likely]] {
+            out[0] = static_cast<std::uint32_t>(a1);
+            out[1] = static_cast<std::uint32_t>(a2);
+            out += 2;
+            a0 = a2;
+            while (*b1 <= a0) b1 += 2;
+            r.Refill();
+            break;
+          }
           if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
           // Both runs must move on, except that the second is empty when the
           // first reaches the end of the line.
