@@ -78,10 +78,13 @@ std::uintmax_t SizeOf(const std::string& path) {
   return error ? 0 : size;
 }
 
-}  // namespace
+// How the items are found: by a thread of their own while the first ones
+// run (a folder walk), or all at once before any runs (a list known up front,
+// where a thread would only add its start-up to the run).
+enum class Finding { AlongsideTheWork, First };
 
-BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
-                     const BatchSettings& s) {
+BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
+                Finding finding) {
   BatchQueue queue;
   Reporter reporter(queue, s.progress);
   std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
@@ -156,10 +159,14 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
     }
   };
   std::thread feeder;
-  try {
-    feeder = std::thread(findAll);
-  } catch (const std::system_error&) {
-    findAll();  // no thread for it: find them all first
+  if (finding == Finding::First) {
+    findAll();
+  } else {
+    try {
+      feeder = std::thread(findAll);
+    } catch (const std::system_error&) {
+      findAll();  // no thread for it: find them all first
+    }
   }
   std::vector<std::thread> threads;
   for (unsigned t = 1; t < std::max(1u, s.jobs); ++t) {
@@ -186,17 +193,24 @@ BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQue
   return {failed, salvaged};
 }
 
+}  // namespace
+
+BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
+                     const BatchSettings& settings) {
+  return Run(codec, feed, settings, Finding::AlongsideTheWork);
+}
+
 BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
   const std::vector<std::string> refusals = PlanOutputs(items);
   std::vector<PlannedItem> planned;
   for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});
-  return RunBatch(
+  return Run(
       codec,
       [&planned](BatchQueue& queue) {
         queue.Push(std::move(planned));
         queue.Close();
       },
-      settings);
+      settings, Finding::First);
 }
 
 }  // namespace cals_tool

@@ -167,25 +167,26 @@ void CheckDecode(const CodecModule& codec, const std::string& path, CodecIdentif
 CheckResult CheckFile(const CodecModule& codec, const std::string& path, bool skipUnreadable) {
   CheckResult r;
   r.file = path;
-  // What convert reads by its own reader (PBM, PNG, TIFF) is no CALS file,
-  // but no file of unknown kind either: only the latter is skipped.
+  constexpr const char* kNoneOfThese = "not a CALS or G4 raster file";
   const auto notAnImage = [&](std::string reason) {
-    bool noOtherReader = false;
-    try {
-      noOtherReader = skipUnreadable && ReaderFor(path).hostFormat != 0;
-    } catch (const ToolError&) {  // unreadable now: damaged, as named
-    }
-    if (noOtherReader) {
-      r.verdict = Verdict::Skipped;
-      r.reasons.push_back(std::move(reason));
-    } else {
-      Damage(r, std::move(reason));
-    }
+    if (!skipUnreadable) return Damage(r, std::move(reason));
+    r.verdict = Verdict::Skipped;
+    r.reasons.push_back(std::move(reason));
   };
   try {
+    // A walk passes over what convert reads by its own reader (PBM, PNG,
+    // TIFF, known by their first bytes before the codec is asked, as
+    // convert knows them): no file of these formats, and no damage either.
+    if (skipUnreadable) {
+      const FileKindRow& reader = ReaderFor(path);
+      if (reader.hostFormat == 0) {
+        notAnImage("a " + std::string(reader.title) + " file, " + kNoneOfThese);
+        return r;
+      }
+    }
     CodecIdentified found = IdentifyThroughCodec(codec, path);
     if (found.status == K::status::kNotThisFormat) {
-      notAnImage("not a CALS or G4 raster file");
+      notAnImage(kNoneOfThese);
       return r;
     }
     if (found.status != K::status::kSuccess) {

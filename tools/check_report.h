@@ -12,8 +12,9 @@
 namespace cals_tool {
 
 struct CheckResult {
-  // Skipped: found by a folder walk and of no kind the tool reads, as
-  // `convert -r` passes over it; it does not fail the check.
+  // Skipped: found by a folder walk and no CALS or G4 raster file (of no
+  // kind the tool reads, as `convert -r` passes over it, or an image of
+  // another kind); it does not fail the check.
   enum class Verdict { Ok, Warnings, Damaged, Skipped };
   std::string file;
   Verdict verdict = Verdict::Ok;
@@ -34,8 +35,9 @@ struct CheckResult {
 // outside the eight, missing records), data after the end of the image.
 // Damaged: no file of these formats, a size that is no size, G4 data that
 // ends early or is invalid (with the line, or for tiled files the status).
-// With `skipUnreadable`, a file of no kind the tool reads is Skipped instead
-// of Damaged.
+// With `skipUnreadable` (a file a walk found), a file of no kind the tool
+// reads, and a PBM, PNG or TIFF file, which convert reads by its own
+// readers, are Skipped instead of Damaged.
 CheckResult CheckFile(const CodecModule& codec, const std::string& path, bool skipUnreadable);
 
 struct CheckOperand {

@@ -8,6 +8,7 @@
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
 #include "tools/pixel_admission.h"
+#include "tools/source_readers.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -27,9 +28,7 @@ std::string NamedText(const std::vector<std::string>& inputs, std::size_t index,
 
 // The failure of input `index`, named as NamedText names it.
 ToolError Named(const std::vector<std::string>& inputs, std::size_t index, const ToolError& e) {
-  if (inputs.size() == 1) return e;
-  const std::string message = NamedText(inputs, index, e.what());
-  return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
+  return Prefixed(NamedText(inputs, index, ""), e);
 }
 
 // Runs `step` for input `index`; its failure is Named.
@@ -53,7 +52,9 @@ bool TurnsUpright(const FileKindRow& row, int view, const ConvertOptions& option
 // Refuses, before any pixel is decoded, a source whose lines as the target
 // would hold them are larger than the target can state; gives the pixel
 // memory its conversion holds at most: the reader's, or the stored and the
-// turned bitmap at once.
+// turned bitmap at once. --verify keeps every page as written while the
+// next is read, then reads all of them back, one of them turned as it
+// comes back.
 std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape, const ConvertOptions& options) {
   const bool turned = TurnsUpright(row, shape.viewPerspective, options);
   // ViewPerspectives 5 to 8 store columns: upright, width and height swap.
@@ -65,7 +66,10 @@ std::uint64_t CheckedPixelNeed(const FileKindRow& row, const SourceShape& shape,
                     Orbimatix::Kernel::status::kImageTooLargeForFormat);
   const std::uint64_t bitmap = static_cast<std::uint64_t>(BitmapHandle::RowBytes(shape.width, 1)) *
                                static_cast<std::uint64_t>(std::max<std::int64_t>(shape.height, 0));
-  return std::max(shape.readingBytes, turned ? 2 * bitmap : bitmap);
+  const std::uint64_t conversion = std::max(shape.readingBytes, turned ? 2 * bitmap : bitmap);
+  if (!options.verify) return conversion;
+  const std::uint64_t written = shape.pagesBytes;
+  return std::max(conversion + written, 2 * written + PageBytesEitherWay(shape.width, shape.height));
 }
 
 // Lays out one page and adds it; the notes of its reading and writing go to `notes`.

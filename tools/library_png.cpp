@@ -14,7 +14,8 @@ std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
 SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
   const PngHeader h = ReadPngHeader(request.path);
   return {h.width, h.height, 1,
-          BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0)};
+          BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0),
+          PageBytesEitherWay(h.width, h.height)};
 }
 
 std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request) {

@@ -53,6 +53,8 @@ SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request) {
     largest.width = std::max(largest.width, page.width);
     largest.height = std::max(largest.height, page.height);
     largest.readingBytes = std::max(largest.readingBytes, page.readingBytes);
+    if (!request.options.page || *request.options.page == p + 1)
+      largest.pagesBytes += PageBytesEitherWay(page.width, page.height);
   }
   return largest;
 }

@@ -72,7 +72,7 @@ void VerifyOutput(const ReadBackRequest& request, const std::vector<ShownPage>& 
   try {
     got = request.kind.readBack(request);
   } catch (const ToolError& e) {
-    throw ToolError(std::string("verify: the output cannot be read back: ") + e.what());
+    throw Prefixed("verify: the output cannot be read back: ", e);
   }
   if (got.size() != expected.size())
     throw ToolError("verify: the output holds " + std::to_string(got.size()) + " pages, not " +

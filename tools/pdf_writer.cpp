@@ -10,9 +10,11 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <limits>
 
 #include <qpdf/Buffer.hh>
 
+#include "host/status.h"
 #include "tools/file_bytes.h"
 #include "tools/tool_error.h"
 
@@ -80,6 +82,8 @@ std::string Xmp(const PdfRecordText& text, bool pdfa) {
   x += "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   return x;
 }
+
+bool FitsABitmap(long long side) { return side >= 1 && side <= std::numeric_limits<std::int32_t>::max(); }
 
 }  // namespace
 
@@ -171,16 +175,22 @@ std::vector<Orbimatix::Kernel::BitmapHandle> DecodePdfPages(const std::string& p
       QH image = page.getObjectHandle().getKey("/Resources").getKey("/XObject").getKey("/Im0");
       if (!image.isStream()) throw ToolError("a PDF page without its image");
       QH dict = image.getDict();
-      const auto width = static_cast<std::int32_t>(dict.getKey("/Width").getIntValue());
-      const auto height = static_cast<std::int32_t>(dict.getKey("/Height").getIntValue());
+      const long long statedWidth = dict.getKey("/Width").getIntValue();
+      const long long statedHeight = dict.getKey("/Height").getIntValue();
+      // A bitmap states its size in 32 bits: anything else, cut to them,
+      // could pass for another page.
+      if (!FitsABitmap(statedWidth) || !FitsABitmap(statedHeight))
+        throw ToolError("a PDF page's image states " + std::to_string(statedWidth) + " x " +
+                            std::to_string(statedHeight) + " pixels, which no bitmap holds",
+                        Orbimatix::Kernel::status::kBadBitmapGeometry);
+      const auto width = static_cast<std::int32_t>(statedWidth);
+      const auto height = static_cast<std::int32_t>(statedHeight);
       const std::shared_ptr<Buffer> data = image.getRawStreamData();
       std::vector<std::uint8_t> coded(data->getBuffer(), data->getBuffer() + data->getSize());
       try {
         pages.push_back(codec.DecodeG4(std::move(coded), width, height));
       } catch (const ToolError& e) {
-        const std::string what = std::string("a PDF page's G4 data does not decode: ") + e.what();
-        if (e.Status()) throw ToolError(what, *e.Status());
-        throw ToolError(what);
+        throw Prefixed("a PDF page's G4 data does not decode: ", e);
       }
     }
   } catch (const ToolError&) {

@@ -76,6 +76,10 @@ struct SourceShape {
   std::int64_t width = 0, height = 0;  // of the lines as the reader delivers them
   int viewPerspective = 1;             // of those lines
   std::uint64_t readingBytes = 0;      // pixel memory the reader holds at its peak, the delivered bitmap included
+  // The 1-bit bitmaps of every page a conversion takes of it (with --page,
+  // the one), together, each in the larger of its two orientations: what
+  // --verify holds of it as written and again as read back.
+  std::uint64_t pagesBytes = 0;
 };
 
 }  // namespace cals_tool

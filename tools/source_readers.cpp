@@ -53,6 +53,10 @@ std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t 
          static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
 }
 
+std::uint64_t PageBytesEitherWay(std::int64_t width, std::int64_t height) {
+  return std::max(BitmapBytes(width, height), BitmapBytes(height, width));
+}
+
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
@@ -138,12 +142,13 @@ SourceShape ProbeThroughCodec(const ReadRequest& request) {
   if (info.Width < 1 || info.Height < 1)
     throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
                     std::to_string(info.Height) + ")");
-  return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height)};
+  return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height),
+          PageBytesEitherWay(info.Width, info.Height)};
 }
 
 SourceShape ProbePnmSource(const ReadRequest& request) {
   const PnmHeader h = ReadPnmHeader(request.path);
-  return {h.width, h.height, 1, BitmapBytes(h.width, h.height)};
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height), PageBytesEitherWay(h.width, h.height)};
 }
 
 std::unique_ptr<PageSource> ReadPngSource(const ReadRequest& request) {

@@ -33,6 +33,9 @@ SourceImage Settled(DecodedImage decoded, FileKind kind);
 // Bytes of a bitmap of width x height at `bits` per pixel (rows padded as
 // the host pads them).
 std::uint64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int32_t bits = 1);
+// Bytes of a 1-bit page of width x height stored or turned (width and
+// height swapped), whichever pads its rows more.
+std::uint64_t PageBytesEitherWay(std::int64_t width, std::int64_t height);
 
 // Magic bytes. A PNM is "P1", "P4", "P5" or "P6" and white space; gzip'd
 // data is taken for a PNM (its reader says so when it is not one).

@@ -16,13 +16,17 @@ namespace {
 
 // -j is at most 1024 and each worker has one temporary at a time.
 constexpr int kSlots = 1100;
-constexpr int kFree = -1, kFilling = -2;
+// A slot's state is 0 when free, so that the table (286 KB) is all zero bytes
+// and stays in untouched .bss until a slot is used: a table filled at start-up
+// would cost every run of the program some 70 page faults.
+constexpr int kFree = 0, kFilling = -1;
 
 struct Slot {
-  std::atomic<int> directoryFd{kFree};  // kFree, kFilling, or the descriptor once `name` is complete
+  // kFree, kFilling, or the directory descriptor + 1 once `name` is complete.
+  std::atomic<int> directoryFdPlusOne;
   char name[NAME_MAX + 1];
 };
-Slot g_slots[kSlots];
+constinit Slot g_slots[kSlots]{};
 
 // Sequentially consistent, Dekker style: either a creation sees the handler's
 // flag and does not begin, or the handler sees the creation and waits for it.
@@ -48,8 +52,8 @@ extern "C" void OnTermination(int signal) {
     ::nanosleep(&pause, nullptr);
   }
   for (Slot& slot : g_slots) {
-    const int fd = slot.directoryFd.load(std::memory_order_acquire);
-    if (fd >= 0) ::unlinkat(fd, slot.name, 0);
+    const int fdPlusOne = slot.directoryFdPlusOne.load(std::memory_order_acquire);
+    if (fdPlusOne > 0) ::unlinkat(fdPlusOne - 1, slot.name, 0);
   }
   ::_exit(128 + signal);
 }
@@ -77,16 +81,17 @@ int RememberTemporary(int directoryFd, const char* name) {
   if (std::strlen(name) > NAME_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
-    if (!g_slots[i].directoryFd.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
+    if (!g_slots[i].directoryFdPlusOne.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
+      continue;
     std::strcpy(g_slots[i].name, name);
-    g_slots[i].directoryFd.store(directoryFd, std::memory_order_release);
+    g_slots[i].directoryFdPlusOne.store(directoryFd + 1, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void ForgetTemporary(int slot) {
-  if (slot >= 0 && slot < kSlots) g_slots[slot].directoryFd.store(kFree, std::memory_order_release);
+  if (slot >= 0 && slot < kSlots) g_slots[slot].directoryFdPlusOne.store(kFree, std::memory_order_release);
 }
 
 void RemoveTemporariesOnTermination() {

@@ -13,6 +13,11 @@ ToolError StatusError(std::int32_t status) {
   return ToolError(Orbimatix::Kernel::StatusMessage(status), status);
 }
 
+ToolError Prefixed(const std::string& prefix, const ToolError& e) {
+  const std::string message = prefix + e.what();
+  return e.Status() ? ToolError(message, *e.Status()) : ToolError(message);
+}
+
 ToolError SystemError(const std::string& what) {
   const int err = errno;
   return ToolError(what + ": " + std::strerror(err));

@@ -29,6 +29,9 @@ class NotAnImageError : public ToolError {
 // A ToolError for a host status, with the host's text for it.
 ToolError StatusError(std::int32_t status);
 
+// The same failure said after `prefix` ("verify: ..."), its status kept.
+ToolError Prefixed(const std::string& prefix, const ToolError& e);
+
 // A ToolError for the current errno, after `what` ("cannot write x").
 ToolError SystemError(const std::string& what);
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "cals/cals_header_keys.h"
 #include "cals/cals_record_redirects.h"
+#include "cals/short_files.h"
 #include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
@@ -34,7 +36,17 @@ Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirec
   if (stream == nullptr) throw StatusFailure(K::status::kOpenForLoadFailed);
   const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
   Report report;
-  Check(Codec().Info(*stream, redirects, report.info));
+  const K::Status status = Codec().Info(*stream, redirects, report.info);
+  // A file too short for any header, which the codec's header read calls
+  // truncated, is of no supported format, as the cals tool's identify says too.
+  if (status != K::status::kSuccess) {
+    std::uint8_t head[K::Codecs::kCalsRecordSize];
+    const std::int64_t size = stream->Seek(0, K::kSeekEnd);
+    const std::uint32_t got = stream->Seek(0, K::kSeekBegin) == 0 ? stream->Read(head, sizeof head) : 0;
+    if (K::Codecs::IsOfNoCodecFormat(status, size, std::span<const std::uint8_t>(head, got)))
+      throw StatusFailure(K::status::kNotThisFormat);
+  }
+  Check(status);
   if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)
     report.hasRecords = K::Codecs::ReadCalsHeaderRecords(redirects, stream, report.records) == K::status::kSuccess;
   return report;

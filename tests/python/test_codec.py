@@ -192,7 +192,7 @@ ERRORS = [
     ("text-mode source", lambda tmp: calscodec.info(io.StringIO("srcdocid: x")), TypeError, "binary", None),
     ("missing file", lambda tmp: calscodec.load(tmp / "missing.cal"), calscodec.Error, "missing.cal", -10),
     ("not a raster", _not_cals, calscodec.Error, "note.cal", -9),
-    ("empty bytes", lambda tmp: calscodec.info(io.BytesIO()), calscodec.Error, "", -7),
+    ("empty bytes", lambda tmp: calscodec.info(io.BytesIO()), calscodec.Error, "", -9),
     ("truncated data", _truncated, calscodec.Error, "", None),
     ("record not settable", _save(records={"rtype": "1"}), ValueError, "not a settable header record", None),
     ("record not ASCII", _save(records={"notes": "caf\u00e9"}), ValueError, "printable 7-bit ASCII", None),
@@ -220,6 +220,35 @@ def test_errors(tmp_path, what, call, exception, words, status):
         assert f"(status {error.status})" in str(error)
         again = pickle.loads(pickle.dumps(error))
         assert (type(again), again.status, str(again)) == (calscodec.Error, error.status, str(error))
+
+
+# Files of no supported format, as `cals info` calls them: one too short
+# for any header (a spreadsheet or calendar .cal) is no CALS or G4 raster
+# file, as a longer file of text is; a header cut short is truncated.
+FOREIGN = [
+    # (what, bytes, status, what `cals info` says after "FILE: ")
+    ("empty", b"", -9, "not a CALS or G4 raster file"),
+    ("calendar line", b"BEGIN:VCALENDAR\r\n", -9, "not a CALS or G4 raster file"),
+    ("40 bytes", b"x" * 40, -9, "not a CALS or G4 raster file"),
+    ("spreadsheet", b"date,amount\n2026-12-01,17.50\n2026-12-02,4.25\n2026-12-03,99.00\n", -9,
+     "not a CALS or G4 raster file"),
+    ("header cut short", b"srcdocid: NONE" + b" " * 100, -7, "read failed or file truncated (status -7)"),
+    ("text", b"this is not a raster file at all" * 100, -9, "not a recognised file of this format (status -9)"),
+]
+
+
+@pytest.mark.parametrize("what,data,status,cals_says", FOREIGN, ids=[f[0] for f in FOREIGN])
+def test_foreign_files_fail_as_cals_info_says(tmp_path, what, data, status, cals_says):
+    path = tmp_path / "foreign.cal"
+    path.write_bytes(data)
+    said = subprocess.run([os.environ["CALS_PROGRAM"], "info", str(path)], capture_output=True, text=True,
+                          timeout=60)
+    assert (said.returncode, said.stderr) == (1, f"{path}: {cals_says}\n")
+    for request in (lambda: calscodec.info(path), lambda: calscodec.load(path),
+                    lambda: calscodec.load_page(io.BytesIO(data))):
+        with pytest.raises(calscodec.Error) as caught:
+            request()
+        assert (caught.value.status, caught.value.message) == (status, _native.status_message(status))
 
 
 def test_threads_load_and_save_at_once(sample_files, page):

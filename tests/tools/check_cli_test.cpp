@@ -91,4 +91,46 @@ TEST(Check, EachFaultIsNamedAndOnlyDamageFails) {
   }
 }
 
+// An archive of mixed kinds, checked with -r: the PBM (plain and gzip'd),
+// PNG and TIFF files convert -r takes are no CALS files and no damage
+// either; like a file of no kind, they are passed over. A small one too,
+// which the codec's identify calls truncated. Named on the command line,
+// such a file is still damaged.
+TEST(Check, AWalkPassesOverImagesOfOtherKinds) {
+  ToolTree tree;
+  const std::string work = tree.Work();
+  const std::string archive = work + "/archive";
+  std::filesystem::create_directories(archive + "/scans");
+  std::ofstream(work + "/page.pbm", std::ios::binary) << PbmBytes(RandomBitmap(240, 160, 8));
+  for (const char* made : {"good.cal", "scans/page.png", "scans/page.tif", "scans/page.pbm"})
+    ASSERT_EQ(RunProgram({tree.Program(), "convert", work + "/page.pbm", archive + "/" + made}).exitCode, 0) << made;
+  ASSERT_EQ(RunProgram({"/bin/gzip", "-k", archive + "/scans/page.pbm"}).exitCode, 0);
+  std::ofstream(archive + "/scans/tiny.pbm", std::ios::binary) << PbmBytes(RandomBitmap(16, 40, 3));  // 91 bytes
+  std::ofstream(archive + "/readme.txt") << "Box 4, drawings 1 to 17.\n";
+  struct Walked {
+    const char* name;
+    const char* line;
+  };
+  const Walked walked[] = {
+      {"good.cal", "ok"},
+      {"readme.txt", "skipped: not a CALS or G4 raster file"},
+      {"scans/page.pbm", "skipped: a PBM file, not a CALS or G4 raster file"},
+      {"scans/page.pbm.gz", "skipped: a PBM file, not a CALS or G4 raster file"},
+      {"scans/page.png", "skipped: a PNG file, not a CALS or G4 raster file"},
+      {"scans/page.tif", "skipped: a TIFF file, not a CALS or G4 raster file"},
+      {"scans/tiny.pbm", "skipped: a PBM file, not a CALS or G4 raster file"},
+  };
+  const ProcessResult r = RunProgram({tree.Program(), "check", "-r", archive});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::string expected;
+  for (const Walked& w : walked) expected += archive + "/" + w.name + ": " + w.line + "\n";
+  EXPECT_EQ(r.out, expected);
+
+  for (const char* named : {"scans/page.png", "scans/tiny.pbm"}) {
+    const ProcessResult alone = RunProgram({tree.Program(), "check", archive + "/" + named});
+    EXPECT_EQ(alone.exitCode, 1) << named;
+    EXPECT_TRUE(alone.out.starts_with(archive + "/" + named + ": damaged")) << alone.out;
+  }
+}
+
 }  // namespace

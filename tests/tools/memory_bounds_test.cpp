@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "host/bitmap.h"
 #include "tests/support/cals_headers.h"
@@ -15,6 +17,7 @@
 #include "tests/tools/tool_tree.h"
 #include "tools/batch_runner.h"
 #include "tools/convert_job.h"
+#include "tools/pixel_admission.h"
 #include "tools/tool_error.h"
 
 namespace {
@@ -227,6 +230,71 @@ TEST_F(MemoryBounds, ABatchSharesTheBudgetAndFailsOnlyWhatCannotFitAlone) {
   EXPECT_NE(err.find(work + "/big.pbm: "), std::string::npos) << err;
   EXPECT_NE(err.find("(status -301)"), std::string::npos) << err;
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(fs::exists(work + "/p" + std::to_string(i) + ".pbm")) << i;
+}
+
+// --verify keeps every page as written and then reads the whole output
+// back: a conversion is admitted with both. Here another conversion holds
+// three quarters of the budget, which leaves room for the conversion but
+// not for it and its read-back: the verified one waits for the other
+// instead of running out of pixel memory at the read-back.
+TEST_F(MemoryBounds, AVerifiedConversionIsAdmittedWithWhatItReadsBack) {
+  WriteFile(work + "/page.pbm", PbmBytes(RandomBitmap(1600, 2000, 5)));  // 400 KB of pixels
+  // Three pages of 140 KB, each of which alone would fit with its read-back.
+  std::vector<std::string> make = {tree.Program(), "convert"};
+  for (std::uint32_t p = 0; p < 3; ++p) {
+    WriteFile(work + "/part" + std::to_string(p) + ".pbm", PbmBytes(RandomBitmap(1600, 700, 20 + p)));
+    make.push_back(work + "/part" + std::to_string(p) + ".pbm");
+  }
+  make.push_back(work + "/pages.tif");
+  ASSERT_EQ(RunProgram(make).exitCode, 0);
+  struct Verified {
+    const char* source;
+    cals_tool::FileKind target;
+    const char* output;
+  };
+  const Verified cases[] = {{"page.pbm", cals_tool::FileKind::Pbm, "back.pbm"},
+                            {"pages.tif", cals_tool::FileKind::Tiff, "back.tif"}};
+  const ScopedPixelLimit limit(2u << 20);
+  for (const Verified& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto other = std::make_unique<cals_tool::PixelAdmission>(std::uint64_t{3} << 19);
+    BitmapHandle otherPixels;
+    ASSERT_EQ(otherPixels.Allocate(12288, 1024, 1), 1);  // what it holds: 1.5 MiB
+    cals_tool::ConvertOptions options;
+    options.verify = true;
+    std::future<cals_tool::ConversionResult> verified = std::async(std::launch::async, [&] {
+      return cals_tool::ConvertFiles(*codec, {work + "/" + c.source}, work + "/" + c.output, c.target, options);
+    });
+    // Not admitted while the other holds its share (it would be done in a few milliseconds).
+    EXPECT_EQ(verified.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    otherPixels = BitmapHandle();
+    other.reset();
+    try {
+      EXPECT_EQ(verified.get().pages, c.target == cals_tool::FileKind::Tiff ? 3u : 1u);
+    } catch (const cals_tool::ToolError& e) {
+      ADD_FAILURE() << e.what() << " (status " << e.Status().value_or(0) << ")";
+    }
+    EXPECT_TRUE(fs::exists(work + "/" + c.output));
+    EXPECT_EQ(pixel_memory::InUse(), 0u);
+  }
+}
+
+// A page that fits the budget, but not beside its read-back, fails as it
+// would alone: with the host's status, and no output.
+TEST_F(MemoryBounds, AVerifiedPageThatCannotFitBesideItsReadBackFailsWithTheHostsStatus) {
+  WriteFile(work + "/page.pbm", PbmBytes(RandomBitmap(1600, 2000, 5)));  // 400 KB of pixels
+  const ScopedPixelLimit limit(600000);
+  cals_tool::ConvertOptions options;
+  options.verify = true;
+  try {
+    cals_tool::ConvertFiles(*codec, {work + "/page.pbm"}, work + "/back.pbm", cals_tool::FileKind::Pbm, options);
+    ADD_FAILURE() << "converted";
+  } catch (const cals_tool::ToolError& e) {
+    EXPECT_EQ(e.Status(), -301) << e.what();
+    EXPECT_NE(std::string(e.what()).find("verify: the output cannot be read back"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(work + "/back.pbm"));
+  EXPECT_EQ(pixel_memory::InUse(), 0u);
 }
 
 }  // namespace
