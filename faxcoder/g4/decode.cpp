@@ -76,8 +76,8 @@ struct LineDecoder {
 
   // A pair of runs after a horizontal code too long for tables::kRunPairs:
   // two terminating codes found by the first lookups, read at once (they
-  // take at most 18 of the 43 or more bits buffered after the mode code). Returns
-  // false, consuming nothing, for anything else.
+  // take at most 18 of the 33 or more bits buffered after the mode code).
+  // Returns false, consuming nothing, for anything else.
   static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
     constexpr int kFirst = tables::RunTables::kFirst;
     const std::uint64_t w = r.Peek();
@@ -244,7 +244,7 @@ struct LineDecoder {
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          // 12 of the 43 or more bits buffered after the mode code.
+          // 12 of the 33 or more bits buffered after the mode code.
           const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
           if (pair & 15) {
             r.Skip(pair & 15);
@@ -255,6 +255,9 @@ struct LineDecoder {
             if (e != Error::None) return e;
             e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
             if (e != Error::None) return e;
+            // The other two ways take at most 3 + 18 of the 36 or more bits
+            // buffered, and leave enough for the next lookup.
+            r.Refill();
           }
           const std::int64_t a1 = start + r1;
           const std::int64_t a2 = a1 + r2;
@@ -265,7 +268,6 @@ struct LineDecoder {
             out += 2;
             a0 = a2;
             while (*b1 <= a0) b1 += 2;
-            r.Refill();
             break;
           }
           if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
@@ -277,7 +279,6 @@ struct LineDecoder {
           if (a2 < width) *out++ = static_cast<std::uint32_t>(a2);
           if (a0 >= width) return EndLine(cur, out, count);
           while (*b1 <= a0) b1 += 2;
-          r.Refill();
           break;
         }
         case tables::kModeV0s:
