@@ -1,6 +1,8 @@
-// ForEachTile: a shared tile counter, one result slot per tile, helper threads joined on every way out.
+// ForEachTile: a shared tile counter, one result slot per tile, pooled helpers released on every way out.
 // SPDX-License-Identifier: MIT
 #include "faxcoder/tile_workers.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/helper_threads.h"
+#include "faxcoder/worker_pool.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -101,6 +103,13 @@ class TileRun {
 }  // namespace
 
 unsigned CoreCount() {
+  // The cores this process may run on (taskset, a cgroup's cpuset), where
+  // the system tells; more threads than those only take turns.
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
   const unsigned cores = std::thread::hardware_concurrency();
   return cores != 0 ? cores : 1;
 }
@@ -109,7 +118,7 @@ void ForEachTile(std::uint32_t count, unsigned threads, const TileWork& work, co
   if (count == 0) return;
   const unsigned wanted = std::min<std::uint64_t>(threads != 0 ? threads : CoreCount(), count);
   TileRun run(count, work);
-  HelperThreads helpers(run, &TileRun::Drain, wanted - 1);
+  PooledHelpers helpers(run, &TileRun::Drain, wanted - 1);
   for (std::uint32_t tile = 0; tile < count; ++tile) {
     // The calling thread codes tiles too while the one it waits for is not
     // done, and only sleeps when there is nothing left to take.

@@ -1,4 +1,4 @@
-// A per-call group of threads that codes tiles in parallel and hands their results to the caller in tile order.
+// Tiles coded in parallel by the calling thread and pooled workers, their results handed to the caller in tile order.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -19,14 +19,17 @@ using TileInOrder = std::function<bool(std::uint32_t tile, Status result)>;
 
 // Runs work(i) for every tile i in [0, count) on up to `threads` threads,
 // the calling thread among them (0 means one per core), taking tiles in
-// index order from a shared counter, and inOrder as described. A thread
-// that cannot be started only means fewer threads. An exception thrown by
+// index order from a shared counter, and inOrder as described. The other
+// threads are borrowed from the process's worker pool (worker_pool.h);
+// workers busy with other runs, or that cannot be started, only mean fewer
+// threads. An exception thrown by
 // work is rethrown here once every thread has stopped; one thrown by
 // inOrder passes out likewise after the group has stopped. std::bad_alloc
 // inside work counts as the tile's status -1.
 void ForEachTile(std::uint32_t count, unsigned threads, const TileWork& work, const TileInOrder& inOrder);
 
-// The thread count that `threads` 0 stands for.
+// The thread count that `threads` 0 stands for: the cores the process may
+// run on.
 unsigned CoreCount();
 
 }  // namespace Orbimatix::Kernel::FaxCoder

@@ -48,10 +48,14 @@ class TileDecoder {
   // Decodes the tiles of one unit in tile order and gives the status of the
   // first that fails, after all of them were done. Only lines and pixels
   // inside the image are written, so units on other threads write other
-  // bytes; a whole band is made present, before its first write, by the
-  // thread that fills it.
-  Status DecodeUnit(const TileBands& bands, std::uint64_t unit) {
-    bool present = !bands.WholeBand();
+  // bytes. On one thread a band is made present in one call before its
+  // first write; on more, each thread's writes fault in the pages they
+  // touch (2 MiB at a time where huge pages come), which scales where
+  // populating calls serialise on the process's memory map: 15 threads
+  // load a 400-Mpixel drawing in half the time that way, with or without
+  // huge pages.
+  Status DecodeUnit(const TileBands& bands, std::uint64_t unit, bool populateBand) {
+    bool present = !populateBand;
     Status result = status::kSuccess;
     for (std::uint32_t i = bands.FirstTile(unit), end = bands.EndTile(unit); i < end; ++i) {
       const TileWork work = Classify(i);
@@ -135,7 +139,7 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
   Status first = status::kSuccess;
   ForEachTile(
       static_cast<std::uint32_t>(bands.Units()), runThreads,
-      [&](std::uint32_t unit) { return decoder.DecodeUnit(bands, unit); },
+      [&](std::uint32_t unit) { return decoder.DecodeUnit(bands, unit, runThreads == 1); },
       [&](std::uint32_t unit, Status result) {
         if (result != status::kSuccess && first == status::kSuccess) first = result;
         if (bands.EndsBand(unit)) {

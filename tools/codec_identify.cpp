@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/codec_identify.h"
 
-#include "binary_g4/binary_g4_layout.h"
+#include "cals/cals_header_keys.h"
+#include "cals/short_files.h"
 #include "host/status.h"
 #include "host/stream.h"
 #include "tools/file_bytes.h"
@@ -14,10 +15,6 @@ namespace cals_tool {
 namespace K = Orbimatix::Kernel;
 
 namespace {
-// The G4 raster header; a CALS text header needs 1408 bytes. A shorter file
-// (spreadsheet and calendar files also end in .cal) holds no header at all.
-constexpr std::int64_t kSmallestHeader = K::Codecs::kBinaryG4HeaderSize;
-
 // Fields the codec reports but could not read: a CR straight after a
 // number makes it -1, and a capital key in record 10 or 11 is skipped.
 int UnreadFields(const K::FILEINFO& info) {
@@ -41,7 +38,9 @@ CodecIdentified IdentifyThroughCodec(const CodecModule& codec, const std::string
   found.status = InfoOn(codec, path, found.redirects, found.info, &size);
   const bool accepted = found.status == K::status::kSuccess;
   if (accepted && UnreadFields(found.info) == 0) return found;
-  if (!accepted && size >= 0 && size < kSmallestHeader) throw NotAnImageError("not a CALS or G4 raster file");
+  if (!accepted &&
+      K::Codecs::IsOfNoCodecFormat(found.status, size, ReadFilePrefix(path, K::Codecs::kCalsRecordSize)))
+    throw NotAnImageError("not a CALS or G4 raster file");
   if (!accepted && found.status != K::status::kReadFailed && found.status != K::status::kNotThisFormat) return found;
 
   const std::optional<HeaderRepair> repair = HeaderRepair::Of(path);

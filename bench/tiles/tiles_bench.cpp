@@ -1,5 +1,6 @@
-// tiles-bench SAMPLES_DIR: tiled G4 coding on one and all cores (drawing, 400 Mpixel), blank 99999 x 99999 Type 2 load.
+// tiles-bench SAMPLES_DIR: tiled G4 coding and codec loads on one core and all (400 Mpixel), a blank 99999^2 load.
 // SPDX-License-Identifier: MIT
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +26,9 @@ namespace {
 using namespace Orbimatix::Kernel;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;  // the best of these counts
+// Rounds of each side of a comparison, taken in turns so that both meet
+// the same load of a shared machine; the median counts.
+constexpr int kRounds = 11;
 
 struct Tiled {
   std::vector<std::uint8_t> bytes;
@@ -36,21 +39,38 @@ std::uint32_t TileCount(const BitmapHandle& b) {
   return static_cast<std::uint32_t>((b.Width + 511) / 512) * static_cast<std::uint32_t>((b.Height + 511) / 512);
 }
 
-// Seconds of the fastest of kRounds runs of `run`, which returns a status.
+// Seconds of one run of `run`, which returns a status; a failure ends the
+// benchmark.
 template <class Run>
-double Best(Run run, const char* what) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    const Status result = run();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (result != status::kSuccess) {
-      std::fprintf(stderr, "%s failed: %d\n", what, result);
-      std::exit(1);
-    }
-    best = std::min(best, seconds);
+double Timed(Run run, const char* what) {
+  const auto start = Clock::now();
+  const Status result = run();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (result != status::kSuccess) {
+    std::fprintf(stderr, "%s failed: %d\n", what, result);
+    std::exit(1);
   }
-  return best;
+  return seconds;
+}
+
+double Median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2];
+}
+
+// Median seconds of the rounds of `one` and of `other`, run in turns; each
+// returns the seconds of its round.
+struct Medians {
+  double one, other;
+};
+template <class One, class Other>
+Medians InTurns(One one, Other other) {
+  std::vector<double> a, b;
+  for (int i = 0; i < kRounds; ++i) {
+    a.push_back(one());
+    b.push_back(other());
+  }
+  return {Median(a), Median(b)};
 }
 
 Status Encode(const BitmapHandle& page, unsigned threads, Tiled& out) {
@@ -102,17 +122,46 @@ BitmapHandle Repeated(const BitmapHandle& page, std::int32_t width, std::int32_t
   return big;
 }
 
-// Milliseconds of the best fltLoad of `file` through the codec (all cores).
-double CodecLoadMs(const std::string& file) {
+// Runs `run` with the calling thread bound to the first core it may use:
+// the coder then counts one core and loads on one thread.
+template <class Run>
+auto OnOneCore(Run run) {
+  cpu_set_t all, one;
+  if (::sched_getaffinity(0, sizeof all, &all) != 0) {
+    std::perror("sched_getaffinity");
+    std::exit(1);
+  }
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) {
+    std::perror("sched_setaffinity");
+    std::exit(1);
+  }
+  const auto result = run();
+  ::sched_setaffinity(0, sizeof all, &all);
+  return result;
+}
+
+// Seconds of one fltLoad of `file` through the codec, on every core or on
+// one; the bitmap is released inside the timing, as a host
+// that loads page after page releases the last.
+double CodecLoad(const std::string& file, bool oneCore) {
   Codecs::KernelCodecsRedirects io = Codecs::KernelCodecsRedirects::ForFiles();
   Codecs::Codec codec;
-  return 1e3 * Best(
-                   [&] {
-                     BitmapHandle bitmap;
-                     LOADDISPATCH d = LoadRequest(file.c_str(), io, bitmap);
-                     return codec.fltLoad(&d);
-                   },
-                   file.c_str());
+  auto round = [&] {
+    return Timed(
+        [&] {
+          BitmapHandle bitmap;
+          LOADDISPATCH d = LoadRequest(file.c_str(), io, bitmap);
+          return codec.fltLoad(&d);
+        },
+        file.c_str());
+  };
+  return oneCore ? OnOneCore(round) : round();
 }
 
 Status SaveFile(BitmapHandle& bitmap, const std::string& file, std::int32_t format) {
@@ -127,22 +176,21 @@ Status SaveFile(BitmapHandle& bitmap, const std::string& file, std::int32_t form
 void LargePage(const char* name, const BitmapHandle& drawing, unsigned cores, const std::string& dir) {
   BitmapHandle big = Repeated(drawing, 20000, 20000);
   big.XResolution = big.YResolution = 400;
-  const double mpixels = 400.0;
   Tiled tiled;
   if (Encode(big, cores, tiled) != status::kSuccess) {
     std::fprintf(stderr, "cannot encode the 400-Mpixel drawing\n");
     std::exit(1);
   }
   BitmapHandle loaded;
-  const double decode1 = Best([&] { return Decode(tiled, big, 1, loaded); }, "decode");
-  const double decodeN = Best([&] { return Decode(tiled, big, cores, loaded); }, "decode");
+  const Medians decode = InTurns([&] { return Timed([&] { return Decode(tiled, big, 1, loaded); }, "decode"); },
+                                 [&] { return Timed([&] { return Decode(tiled, big, cores, loaded); }, "decode"); });
   if (!SamePixels(loaded, big)) {
     std::fprintf(stderr, "decoded pixels differ from the 400-Mpixel drawing\n");
     std::exit(1);
   }
   std::printf("%s repeated to 20000 x 20000 (400 Mpixel), %zu coded bytes\n", name, tiled.bytes.size());
-  std::printf("  tiled decode: 1 thread %7.1f ms, %2u threads %7.1f ms, speedup %.2fx (target 4x)\n", decode1 * 1e3,
-              cores, decodeN * 1e3, decode1 / decodeN);
+  std::printf("  tiled decode: 1 thread %7.1f ms, %2u threads %7.1f ms, speedup %.2fx (target 4x)\n", decode.one * 1e3,
+              cores, decode.other * 1e3, decode.one / decode.other);
   for (const auto& [format, formatName] :
        {std::pair{formats::kCalsType2, "Type 2"}, std::pair{formats::kBinaryG4, "format 129"}}) {
     const std::string file = dir + "/drawing-400mpx." + std::to_string(format);
@@ -150,8 +198,9 @@ void LargePage(const char* name, const BitmapHandle& drawing, unsigned cores, co
       std::fprintf(stderr, "cannot save the 400-Mpixel page as %s\n", formatName);
       std::exit(1);
     }
-    const double ms = CodecLoadMs(file);
-    std::printf("  codec load, %-10s %7.1f ms  %8.1f Mpixel/s\n", formatName, ms, mpixels / ms * 1e3);
+    const Medians load = InTurns([&] { return CodecLoad(file, true); }, [&] { return CodecLoad(file, false); });
+    std::printf("  codec load, %-10s 1 core %7.1f ms, %2u cores %7.1f ms, speedup %.2fx (target 4x)\n", formatName,
+                load.one * 1e3, cores, load.other * 1e3, load.one / load.other);
     std::filesystem::remove(file);
   }
 }
@@ -167,9 +216,11 @@ void BlankPage(const std::string& dir) {
       std::exit(1);
     }
   }
-  const double ms = CodecLoadMs(file);
-  std::printf("blank 99999 x 99999 Type 2 (%ju bytes): codec load %.1f ms (target under 250 ms)\n",
-              static_cast<std::uintmax_t>(std::filesystem::file_size(file)), ms);
+  const Medians load = InTurns([&] { return CodecLoad(file, true); }, [&] { return CodecLoad(file, false); });
+  std::printf(
+      "blank 99999 x 99999 Type 2 (%ju bytes): codec load 1 core %.1f ms, %u cores %.1f ms (target under 250 ms)\n",
+      static_cast<std::uintmax_t>(std::filesystem::file_size(file)), load.one * 1e3, FaxCoder::CoreCount(),
+      load.other * 1e3);
   std::filesystem::remove(file);
 }
 
@@ -188,11 +239,11 @@ int Run(const std::string& samples) {
   std::printf("drawing400: %u x %u, %u tiles, %u cores\n", image.width, image.height, TileCount(page), cores);
 
   Tiled tiled;
-  const double encode1 = Best([&] { return Encode(page, 1, tiled); }, "encode");
-  const double encodeN = Best([&] { return Encode(page, cores, tiled); }, "encode");
+  const Medians encode = InTurns([&] { return Timed([&] { return Encode(page, 1, tiled); }, "encode"); },
+                                 [&] { return Timed([&] { return Encode(page, cores, tiled); }, "encode"); });
   BitmapHandle loaded;
-  const double decode1 = Best([&] { return Decode(tiled, page, 1, loaded); }, "decode");
-  const double decodeN = Best([&] { return Decode(tiled, page, cores, loaded); }, "decode");
+  const Medians decode = InTurns([&] { return Timed([&] { return Decode(tiled, page, 1, loaded); }, "decode"); },
+                                 [&] { return Timed([&] { return Decode(tiled, page, cores, loaded); }, "decode"); });
   if (!SamePixels(loaded, page)) {
     std::fprintf(stderr, "decoded pixels differ from the page\n");
     return 1;
@@ -200,9 +251,9 @@ int Run(const std::string& samples) {
 
   std::printf("coded size: %zu bytes\n", tiled.bytes.size());
   std::printf("tiled decode: 1 thread %8.1f Mpixel/s, %2u threads %8.1f Mpixel/s, speedup %.2fx\n",
-              mpixels / decode1, cores, mpixels / decodeN, decode1 / decodeN);
+              mpixels / decode.one, cores, mpixels / decode.other, decode.one / decode.other);
   std::printf("tiled encode: 1 thread %8.1f Mpixel/s, %2u threads %8.1f Mpixel/s, speedup %.2fx\n",
-              mpixels / encode1, cores, mpixels / encodeN, encode1 / encodeN);
+              mpixels / encode.one, cores, mpixels / encode.other, encode.one / encode.other);
 
   std::string pattern = (std::filesystem::temp_directory_path() / "tiles-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {

@@ -76,7 +76,7 @@ struct LineDecoder {
 
   // A pair of runs after a horizontal code too long for tables::kRunPairs:
   // two terminating codes found by the first lookups, read at once (they
-  // take at most 18 of the 29 bits buffered after the mode code). Returns
+  // take at most 18 of the 43 or more bits buffered after the mode code). Returns
   // false, consuming nothing, for anything else.
   static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
     constexpr int kFirst = tables::RunTables::kFirst;
@@ -151,61 +151,92 @@ struct LineDecoder {
     while (*b1 <= a1) b1 += 2;
   }
 
+  // One vertical or pass code, perhaps with a second one (see kModes), at
+  // the front of the buffer. Returns false when it ends the line, with the
+  // outcome in `stop`.
+  [[gnu::always_inline]] bool Vertical(BitReader& r, const tables::Mode& m, std::uint32_t* cur, std::uint32_t*& out,
+                                       const std::uint32_t*& b1, std::int64_t& a0, std::size_t& count,
+                                       Error& stop) const {
+    // A pass code: offset 0 from b2, and no element (see decode_tables.h).
+    const std::size_t pass = m.pass;
+    const std::int64_t a1 = std::int64_t{b1[pass]} + m.delta;
+    if (a1 <= a0 || a1 >= width) [[unlikely]] {
+      // The line or the data ends with the first code of a pair.
+      r.Skip(tables::kVerticalLengths[__builtin_clzll(r.Peek())]);
+      if (a1 == width)
+        stop = EndLine(cur, out, count);
+      else
+        stop = Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
+      return false;
+    }
+    // Consumed only now: a copy of the reader from before the code, for
+    // the branch above, would hold three more registers through the step.
+    r.Skip(m.len);
+    *out = static_cast<std::uint32_t>(a1);
+    out += m.advance;
+    b1 += pass;
+    NextB1(a1, b1);
+    // The second code of a pair, worked out whether there is one or not
+    // (then its offset is 0 from b1, which lies past a1, and the result is
+    // dropped): choosing the result costs less than a branch on whether
+    // there is one, which follows the data. Its element goes into cur in
+    // either case; an element that is dropped is written over by the next.
+    const std::size_t pass2 = m.secondPass;
+    const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
+    // Without a second code, a2 is out of place only where b1 is the end of
+    // the line.
+    if (a2 <= a1 || a2 >= width) [[unlikely]] {
+      if (m.kind == tables::kModeVertical) {
+        a0 = a1;
+        return true;
+      }
+      if (a2 == width)
+        stop = EndLine(cur, out, count);
+      else
+        stop = Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
+      return false;
+    }
+    *out = static_cast<std::uint32_t>(a2);
+    out += m.secondAdvance;
+    const std::uint32_t* b1Second = b1 + pass2;
+    NextB1(a2, b1Second);
+    const bool pair = m.kind == tables::kModeVerticalPair;
+    b1 = pair ? b1Second : b1;
+    a0 = pair ? a2 : a1;
+    return true;
+  }
+
   Error LineWith(BitReader& r, const std::uint32_t* ref, std::size_t refCount, std::uint32_t* cur,
                  std::size_t& count) const {
     std::int64_t a0 = -1;        // -1: the imaginary white pixel before the line
     std::uint32_t* out = cur;    // where the next changing element goes
     const std::uint32_t* b1 = ref;  // the first element past a0 of the colour opposite to a0's
     const std::uint32_t* const refEnd = ref + refCount;
+    Error stop = Error::None;
+    r.Refill();
     for (;;) {
-      // Refilling only now and then keeps the load of the data off the path
-      // from one code to the next (a mode lookup takes 10 bits).
+      // Each lookup takes its bits from before the refill that follows it,
+      // which keeps the load of the data off the path from one code to the
+      // next. One refill serves three vertical steps: each takes at most
+      // kModeBits of the 56 buffered, so at least 36 are left for whatever
+      // follows the third lookup (the horizontal path needs 3 + 18). Every
+      // path leaves kModeBits buffered for the next lookup. (A fourth step
+      // per refill measured slower: more registers spill.)
+      const tables::Mode* mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
       r.Refill();
-      const std::size_t index = r.Peek() >> (64 - tables::kModeBits);
-      const tables::Mode& m = tables::kModes[index];
-      if (m.kind == tables::kModeVertical) [[likely]] {
-        // A pass code: offset 0 from b2, and no element (see decode_tables.h).
-        const std::size_t pass = m.pass;
-        const std::int64_t a1 = std::int64_t{b1[pass]} + m.delta;
-        if (a1 <= a0 || a1 >= width) [[unlikely]] {
-          // The line or the data ends with the first code of a pair.
-          r.Skip(m.firstLen);
-          if (a1 == width) return EndLine(cur, out, count);
-          return Fail(r, a1 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
+      if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+        if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+        mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+        if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+          if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+          mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+          if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+            if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+            continue;
+          }
         }
-        // Consumed only now: a copy of the reader from before the code, for
-        // the branch above, would hold three more registers through the step.
-        r.Skip(m.len);
-        *out = static_cast<std::uint32_t>(a1);
-        out += pass ^ 1;
-        b1 += pass;
-        NextB1(a1, b1);
-        // The second code of a pair, worked out whether there is one or not
-        // (then its offset is 0, and the result is dropped): choosing the
-        // result costs less than a branch on whether there is one, which
-        // follows the data. Its element goes into cur in either case; an
-        // element that is dropped is written over by the next.
-        const bool pair = m.pair != 0;
-        const std::size_t pass2 = m.secondPass;
-        const std::int64_t a2 = std::int64_t{b1[pass2]} + m.secondDelta;
-        // a1 < a2 < width as one unsigned compare, and one branch for a pair
-        // whose second element is out of place: a branch on `pair` first
-        // would follow the data.
-        const bool inPlace = static_cast<std::uint64_t>(a2 - a1 - 1) < static_cast<std::uint64_t>(width - a1 - 1);
-        if (static_cast<unsigned>(pair) > static_cast<unsigned>(inPlace)) [[unlikely]] {
-          if (a2 == width) return EndLine(cur, out, count);
-          return Fail(r, a2 > width ? Error::RunPastLineEnd : Error::NoProgress, 0);
-        }
-        *out = static_cast<std::uint32_t>(a2);
-        out += pair & (pass2 ^ 1);
-        // Without a second code, a2 is b1, which may be the width; below
-        // the width, the search for the next b1 stays within the sentinels.
-        const std::uint32_t* b1Second = b1 + pass2;
-        NextB1(a2 < width ? a2 : width - 1, b1Second);
-        b1 = pair ? b1Second : b1;
-        a0 = pair ? a2 : a1;
-        continue;
       }
+      const tables::Mode& m = *mode;
       switch (m.kind) {
         case tables::kModeHorizontal: {
           r.Skip(m.len);
@@ -213,7 +244,7 @@ struct LineDecoder {
           const std::int64_t start = a0 < 0 ? 0 : a0;
           std::int64_t r1 = 0;
           std::int64_t r2 = 0;
-          // 12 of the 29 bits buffered after the mode code.
+          // 12 of the 43 or more bits buffered after the mode code.
           const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
           if (pair & 15) {
             r.Skip(pair & 15);
@@ -227,6 +258,16 @@ struct LineDecoder {
           }
           const std::int64_t a1 = start + r1;
           const std::int64_t a2 = a1 + r2;
+          // Most pairs put both elements on the line and leave it unfinished.
+          if (a0 < a1 && a1 < a2 && a2 < width) [[likely]] {
+            out[0] = static_cast<std::uint32_t>(a1);
+            out[1] = static_cast<std::uint32_t>(a2);
+            out += 2;
+            a0 = a2;
+            while (*b1 <= a0) b1 += 2;
+            r.Refill();
+            break;
+          }
           if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
           // Both runs must move on, except that the second is empty when the
           // first reaches the end of the line.
@@ -236,10 +277,12 @@ struct LineDecoder {
           if (a2 < width) *out++ = static_cast<std::uint32_t>(a2);
           if (a0 >= width) return EndLine(cur, out, count);
           while (*b1 <= a0) b1 += 2;
+          r.Refill();
           break;
         }
         case tables::kModeV0s:
           if (CopyV0s(r, refEnd, out, b1, a0)) return EndLine(cur, out, count);
+          r.Refill();
           break;
         case tables::kModeExtension:
           return Fail(r, Error::InvalidCode, m.len);

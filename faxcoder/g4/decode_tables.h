@@ -23,29 +23,49 @@ namespace g4::tables {
 // needs no branch on which of them comes next.
 
 enum ModeKind : std::uint8_t {
-  kModeVertical,    // a vertical or pass code, perhaps a second one after it
-  kModeHorizontal,  // two runs follow
-  kModeV0s,         // 11111111: eight V0 codes or more
-  kModeExtension,   // 0000001: uncompressed mode or another extension
-  kModeZeros,       // 0000000: the start of an EOL, or no code at all
+  kModeVertical,      // a vertical or pass code
+  kModeVerticalPair,  // the same, followed by another one
+  kModeHorizontal,    // two runs follow
+  kModeV0s,           // 11111111: eight V0 codes or more
+  kModeExtension,     // 0000001: uncompressed mode or another extension
+  kModeZeros,         // 0000000: the start of an EOL, or no code at all
 };
 
 // An entry: one byte per field, so that the decoder loads each field
 // straight from the table instead of shifting it out of a word (and the
-// length, which the next lookup waits for, is one byte load).
+// length, which the next lookup waits for, is one byte load). The fields
+// after `kind` are 0 for the other kinds, and the second code's for a
+// vertical code that comes alone.
 struct Mode {
-  std::uint8_t len;        // of the code, or of both codes of a pair
-  std::uint8_t kind;       // a ModeKind
-  std::uint8_t firstLen;   // of the first code
-  std::uint8_t pair;       // 1 when a second vertical or pass code follows within the window
-  std::int8_t delta;       // a1 - b1 (or - b2) of the first code; 0 for a pass code
-  std::uint8_t pass;       // 1 when the first code is a pass code
-  std::int8_t secondDelta; // the same for the second code; 0 without one
+  std::uint8_t len;            // of the code, or of both codes of a pair
+  std::uint8_t kind;           // a ModeKind
+  std::uint8_t advance;        // elements the first code puts on the line: 0 for a pass code, else 1
+  std::uint8_t secondAdvance;  // the same for the second code
+  std::int8_t delta;           // a1 - b1 (or - b2) of the first code; 0 for a pass code
+  std::uint8_t pass;           // 1 when the first code is a pass code
+  std::int8_t secondDelta;     // the same for the second code
   std::uint8_t secondPass;
 };
 static_assert(sizeof(Mode) == 8);
 
 inline constexpr int kModeBits = 10;
+
+// The length of a vertical or pass code from its leading zeros (at most 5;
+// 2 is the horizontal code, 0 where none), for the rare step that consumes
+// only the first code of a pair.
+consteval std::array<std::uint8_t, 6> BuildVerticalLengths() {
+  std::array<std::uint8_t, 6> t{};
+  auto put = [&](codes::Code c) {
+    unsigned zeros = 0;
+    while (zeros < c.len && ((c.bits >> (c.len - 1 - zeros)) & 1) == 0) ++zeros;
+    t[zeros] = c.len;
+  };
+  for (const codes::Code& c : codes::kVertical) put(c);
+  put(codes::kPass);
+  return t;
+}
+
+inline constexpr std::array<std::uint8_t, 6> kVerticalLengths = BuildVerticalLengths();
 
 consteval std::array<Mode, 1 << kModeBits> BuildModes() {
   // The first code of the next 8 bits: kind, length, offset, pass.
@@ -74,16 +94,17 @@ consteval std::array<Mode, 1 << kModeBits> BuildModes() {
     Mode m{};
     m.len = static_cast<std::uint8_t>(a.len);
     m.kind = a.kind;
-    m.firstLen = static_cast<std::uint8_t>(a.len);
-    m.delta = static_cast<std::int8_t>(a.delta);
-    m.pass = a.pass ? 1 : 0;
     if (a.kind == kModeVertical) {
+      m.advance = a.pass ? 0 : 1;
+      m.delta = static_cast<std::int8_t>(a.delta);
+      m.pass = a.pass ? 1 : 0;
       // The bits after the first code, zeros past the window: a second code
       // counts only when all its bits are inside.
       const One b = one[((i << a.len) & kMask) >> (kModeBits - 8)];
       if (b.kind == kModeVertical && a.len + b.len <= kModeBits) {
         m.len = static_cast<std::uint8_t>(a.len + b.len);
-        m.pair = 1;
+        m.kind = kModeVerticalPair;
+        m.secondAdvance = b.pass ? 0 : 1;
         m.secondDelta = static_cast<std::int8_t>(b.delta);
         m.secondPass = b.pass ? 1 : 0;
       }

@@ -6,8 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "binary_g4/binary_g4_layout.h"
+#include "cals/cals_header_keys.h"
 #include "cals/cals_record_redirects.h"
+#include "cals/short_files.h"
 #include "host/formats.h"
 #include "host/redirects.h"
 #include "host/stream.h"
@@ -36,13 +37,14 @@ Report IdentifyByName(const std::string& name, K::KernelCodecsRedirects& redirec
   const std::unique_ptr<K::Stream, K::Codecs::Interfaces::KernelInterfaceClose> open(stream, redirects.Close);
   Report report;
   const K::Status status = Codec().Info(*stream, redirects, report.info);
-  // A file shorter than the smallest header (the G4 raster's; spreadsheet
-  // and calendar files also end in .cal) is of no supported format, as the
-  // cals tool's identify says too; the codec's header read calls it
-  // truncated (-7).
+  // A file too short for any header, which the codec's header read calls
+  // truncated, is of no supported format, as the cals tool's identify says too.
   if (status != K::status::kSuccess) {
+    std::uint8_t head[K::Codecs::kCalsRecordSize];
     const std::int64_t size = stream->Seek(0, K::kSeekEnd);
-    if (size >= 0 && size < K::Codecs::kBinaryG4HeaderSize) throw StatusFailure(K::status::kNotThisFormat);
+    const std::uint32_t got = stream->Seek(0, K::kSeekBegin) == 0 ? stream->Read(head, sizeof head) : 0;
+    if (K::Codecs::IsOfNoCodecFormat(status, size, std::span<const std::uint8_t>(head, got)))
+      throw StatusFailure(K::status::kNotThisFormat);
   }
   Check(status);
   if (report.info.Format == K::formats::kCalsType1 || report.info.Format == K::formats::kCalsType2)

@@ -222,16 +222,17 @@ def test_errors(tmp_path, what, call, exception, words, status):
         assert (type(again), again.status, str(again)) == (calscodec.Error, error.status, str(error))
 
 
-# Files of no supported format, as `cals info` calls them: shorter than
-# any header (a spreadsheet or calendar .cal) it calls no CALS or G4 raster
-# file, as it does a longer file of text; from 41 bytes, a header's length,
-# the codec's own status stands.
+# Files of no supported format, as `cals info` calls them: one too short
+# for any header (a spreadsheet or calendar .cal) is no CALS or G4 raster
+# file, as a longer file of text is; a header cut short is truncated.
 FOREIGN = [
     # (what, bytes, status, what `cals info` says after "FILE: ")
     ("empty", b"", -9, "not a CALS or G4 raster file"),
     ("calendar line", b"BEGIN:VCALENDAR\r\n", -9, "not a CALS or G4 raster file"),
     ("40 bytes", b"x" * 40, -9, "not a CALS or G4 raster file"),
-    ("41 bytes", b"x" * 41, -7, "read failed or file truncated (status -7)"),
+    ("spreadsheet", b"date,amount\n2026-12-01,17.50\n2026-12-02,4.25\n2026-12-03,99.00\n", -9,
+     "not a CALS or G4 raster file"),
+    ("header cut short", b"srcdocid: NONE" + b" " * 100, -7, "read failed or file truncated (status -7)"),
     ("text", b"this is not a raster file at all" * 100, -9, "not a recognised file of this format (status -9)"),
 ]
 

@@ -136,13 +136,30 @@ TEST_F(ForeignHeaders, OrientationAndRepairedHeadersComeOutUpright) {
   }
 }
 
+// Shorter than any header, or than a text header's first record and not
+// beginning with a key one could hold: no CALS file, rather than one cut short.
 TEST_F(ForeignHeaders, FilesTooShortForAnyHeaderAreNotCals) {
   const std::string calendar = "BEGIN:VCALENDAR\nVERSION:2.0\nEND:VCALENDAR\n";
+  const std::string spreadsheet = "date,amount\n2026-12-01,17.50\n2026-12-02,4.25\n2026-12-03,99.00\n2026-12-04,1.00\n";
+  const std::string notCals = "not a CALS or G4 raster file\n";
+  const std::string cutShort = "read failed or file truncated (status -7)\n";
   const struct {
     const char* name;
     std::string bytes;
+    const std::string& says;
   } cases[] = {
-      {"four bytes", "1,2\n"}, {"forty bytes", calendar.substr(0, 40)}, {"a header's start", "srcdocid: NONE"}};
+      {"four bytes", "1,2\n", notCals},
+      {"forty bytes", calendar.substr(0, 40), notCals},
+      {"a header's start", "srcdocid: NONE", notCals},
+      {"a calendar", calendar, notCals},
+      {"a spreadsheet", spreadsheet, notCals},
+      {"127 bytes of text", std::string(127, 'x'), notCals},
+      // The first record's key: a header cut short, whatever its spelling.
+      {"a header cut in its first record", "srcdocid: " + std::string(90, ' '), cutShort},
+      {"a header in capitals cut short", "SRCDOCID: NONE\r\nDSTDOCID: NONE\r\n" + std::string(60, ' '), cutShort},
+      {"a skipped key cut short", "specversion: 1" + std::string(60, ' '), cutShort},
+      {"a document profile cut short", Slurp(CALS_SAMPLES_DIR "/text300-tiled.ct2").substr(2048, 60), cutShort},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = work + "/short.cal";
@@ -151,7 +168,7 @@ TEST_F(ForeignHeaders, FilesTooShortForAnyHeaderAreNotCals) {
          {std::vector<std::string>{"info", file}, std::vector<std::string>{"convert", file, work + "/s.png"}}) {
       const ProcessResult r = Cals(args);
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_EQ(r.err, file + ": not a CALS or G4 raster file\n");
+      EXPECT_EQ(r.err, file + ": " + c.says);
     }
   }
   // Carriage returns that no repair makes into a header leave the codec's answer.
