@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "faxcoder/g4/bit_writer.h"
@@ -25,7 +26,18 @@ struct Emit {
   std::uint32_t len;
 };
 
-consteval Emit Ready(codes::Code c) { return Emit{std::uint64_t{c.bits} << (64 - c.len), c.len}; }
+// Code words sent one after the other, as one.
+consteval Emit Joined(std::initializer_list<codes::Code> parts) {
+  std::uint64_t bits = 0;
+  std::uint32_t len = 0;
+  for (const codes::Code c : parts) {
+    bits = (bits << c.len) | c.bits;
+    len += c.len;
+  }
+  return Emit{bits << (64 - len), len};
+}
+
+consteval Emit Ready(codes::Code c) { return Joined({c}); }
 
 struct RunCodes {
   std::array<Emit, 64> term;
@@ -52,6 +64,24 @@ constexpr std::array<Emit, 7> kVerticalCodes = BuildVerticalCodes();
 constexpr Emit kPassCode = Ready(codes::kPass);
 constexpr Emit kHorizontalCode = Ready(codes::kHorizontal);
 constexpr Emit kEolCode = Ready(codes::kEol);
+
+// Horizontal mode with both runs short, as one code word: the mode code and
+// the two run codes, the first of the colour of a0. Index [a0 black][first
+// run][second run]. 8 KiB; the longest is 3 + 8 + 10 bits.
+constexpr std::uint32_t kShortRuns = 16;
+using HorizontalPairs = std::array<std::array<std::array<Emit, kShortRuns>, kShortRuns>, 2>;
+
+consteval HorizontalPairs BuildHorizontalPairs() {
+  HorizontalPairs t{};
+  for (int black = 0; black < 2; ++black)
+    for (std::uint32_t first = 0; first < kShortRuns; ++first)
+      for (std::uint32_t second = 0; second < kShortRuns; ++second)
+        t[black][first][second] = Joined({codes::kHorizontal, (black ? codes::kBlackTerm : codes::kWhiteTerm)[first],
+                                          (black ? codes::kWhiteTerm : codes::kBlackTerm)[second]});
+  return t;
+}
+
+constexpr HorizontalPairs kHorizontalPairs = BuildHorizontalPairs();
 
 inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
   // The largest make-up code repeats while a make-up code would still follow.
@@ -106,9 +136,16 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
     } else {
       const std::uint32_t a2 = a1At[1];
       const bool black = ((a1At - cur) & 1) != 0;
-      w.Put(kHorizontalCode.top, kHorizontalCode.len);
-      PutRun(w, kRunCodes[black], a1 - a0);
-      PutRun(w, kRunCodes[!black], a2 - a1);
+      const std::uint32_t first = a1 - a0;
+      const std::uint32_t second = a2 - a1;
+      if ((first | second) < kShortRuns) {
+        const Emit c = kHorizontalPairs[black][first][second];
+        w.Put(c.top, c.len);
+      } else {
+        w.Put(kHorizontalCode.top, kHorizontalCode.len);
+        PutRun(w, kRunCodes[black], first);
+        PutRun(w, kRunCodes[!black], second);
+      }
       if (a2 >= width) return;
       a0 = a2;
       a1At += 2;
