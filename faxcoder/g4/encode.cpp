@@ -120,36 +120,43 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
     if (vertical <= 6) {
       const Emit c = kVerticalCodes[vertical];
       w.Put(c.top, c.len);
-      if (a1 >= width) return;
       a0 = a1;
       ++a1At;
-      // b1 moves on to the other colour: one back, seldom, or one on. A
-      // predicted branch keeps the load of b1At[-1] off the path from one
-      // code to the next, where a conditional move would put it; the empty
-      // asm stops the compiler from making one.
+      // b1 moves on to the other colour, to the first element past a1: one
+      // back (only after VL2 or VL3, seldom), three on when b2 is a1 (only
+      // after VR1..VR3), else one on. Predicted branches keep the loads of
+      // b1At[-1] and b2 off the path from one code to the next, where
+      // conditional moves would put them; the empty asm stops the compiler
+      // from making them. The line's end, a1 at the width, has b2 there
+      // too (no element lies past it), so it is looked for only in that
+      // branch.
       if (b1At[-1] > a1) [[unlikely]] {
         asm("" : "+r"(b1At));
         --b1At;
+      } else if (b2 <= a1) [[unlikely]] {
+        if (a1 >= width) return;
+        asm("" : "+r"(b1At));
+        b1At += 3;
       } else {
         ++b1At;
       }
-    } else {
-      const std::uint32_t a2 = a1At[1];
-      const bool black = ((a1At - cur) & 1) != 0;
-      const std::uint32_t first = a1 - a0;
-      const std::uint32_t second = a2 - a1;
-      if ((first | second) < kShortRuns) {
-        const Emit c = kHorizontalPairs[black][first][second];
-        w.Put(c.top, c.len);
-      } else {
-        w.Put(kHorizontalCode.top, kHorizontalCode.len);
-        PutRun(w, kRunCodes[black], first);
-        PutRun(w, kRunCodes[!black], second);
-      }
-      if (a2 >= width) return;
-      a0 = a2;
-      a1At += 2;
+      continue;
     }
+    const std::uint32_t a2 = a1At[1];
+    const bool black = ((a1At - cur) & 1) != 0;
+    const std::uint32_t first = a1 - a0;
+    const std::uint32_t second = a2 - a1;
+    if ((first | second) < kShortRuns) {
+      const Emit c = kHorizontalPairs[black][first][second];
+      w.Put(c.top, c.len);
+    } else {
+      w.Put(kHorizontalCode.top, kHorizontalCode.len);
+      PutRun(w, kRunCodes[black], first);
+      PutRun(w, kRunCodes[!black], second);
+    }
+    if (a2 >= width) return;
+    a0 = a2;
+    a1At += 2;
     while (*b1At <= a0) b1At += 2;
   }
 }
