@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace Orbimatix::Kernel {
 
 // Starts up to `count` threads that each call (run.*help)() until the run
-// has nothing left for them. A thread the system refuses is not an error:
+// has nothing left for them. A thread the system refuses (no thread, or no
+// memory to start one) is not an error:
 // the caller works on the run itself, so the run finishes with the threads
 // there are. Join(), or the destructor on any way out, calls run.Stop() and
 // joins them; after it no helper touches the run.
@@ -17,17 +19,21 @@ template <class Run>
 class HelperThreads {
  public:
   HelperThreads(Run& run, void (Run::*help)(), unsigned count) : run_(run) {
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([&run, help] { (run.*help)(); });
-      } catch (const std::system_error&) {
-        break;
-      }
+    // A start refused for want of a thread or of memory for its state ends
+    // the starting; the threads already started stay, to be joined.
+    try {
+      threads_.reserve(count);
+      for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&run, help] { (run.*help)(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
   }
   HelperThreads(const HelperThreads&) = delete;
   HelperThreads& operator=(const HelperThreads&) = delete;
   ~HelperThreads() { Join(); }
+
+  // The threads that started.
+  unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
 
   void Join() {
     run_.Stop();

@@ -35,15 +35,23 @@ class WorkerPool {
     // A forked child has none of the parent's workers, and the lock may have
     // been held by one of them at the fork: the child's runs go unhelped.
     if (::getpid() != owner_) return;
-    std::size_t start = 0;
+    std::size_t start = 0, workers = 0;
+    const unsigned seats = offer.seats;  // workers change it once it is open
     {
       std::lock_guard lock(mutex_);
       open_.push_back(&offer);
-      const std::size_t wanted = std::min<std::size_t>(offer.seats, kMaxWorkers);
+      const std::size_t wanted = std::min<std::size_t>(seats, kMaxWorkers);
+      workers = workers_;
       if (wanted > workers_) start = wanted - workers_;
       workers_ += start;
     }
-    wake_.notify_all();
+    // One wake-up for all when the offer can seat them; else one per seat,
+    // so that a run of a few tiles does not rouse every worker for nothing.
+    if (seats >= workers) {
+      wake_.notify_all();
+    } else {
+      for (unsigned seat = 0; seat < seats; ++seat) wake_.notify_one();
+    }
     Start(start);
   }
 

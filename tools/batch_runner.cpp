@@ -1,23 +1,26 @@
-// Worker threads take the next file from a shared counter; one mutex guards stderr and the progress line.
+// Workers take the next file from a shared queue, outputs land in bands; one mutex guards stderr and the progress line.
 // SPDX-License-Identifier: MIT
 #include "tools/batch_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 #include <mutex>
-#include <thread>
 
+#include "common/helper_threads.h"
 #include "tools/batch_report.h"
+#include "tools/output_committer.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 
 namespace {
+
+using Orbimatix::Kernel::HelperThreads;
 
 class Reporter {
  public:
@@ -78,25 +81,54 @@ std::uintmax_t SizeOf(const std::string& path) {
   return error ? 0 : size;
 }
 
-// How the items are found: by a thread of their own while the first ones
-// run (a folder walk), or all at once before any runs (a list known up front,
-// where a thread would only add its start-up to the run).
-enum class Finding { AlongsideTheWork, First };
+// The one thread that finds the items while the others convert them.
+// Should the finding itself fail (out of memory), what was found still
+// runs and the failure counts once.
+class FeedRun {
+ public:
+  FeedRun(const std::function<void(BatchQueue&)>& feed, BatchQueue& queue) : feed_(feed), queue_(queue) {}
+  void Find() {
+    try {
+      feed_(queue_);
+    } catch (const std::exception& e) {
+      failure_ = std::string("cals: cannot find more inputs: ") + e.what();
+      queue_.Close();
+    }
+  }
+  void Stop() {}  // the walk ends by itself
+  const std::string& Failure() const { return failure_; }
 
-BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
-                Finding finding) {
-  BatchQueue queue;
-  Reporter reporter(queue, s.progress);
-  std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
+ private:
+  const std::function<void(BatchQueue&)>& feed_;
+  BatchQueue& queue_;
+  std::string failure_;
+};
 
-  std::atomic<std::size_t> salvagedCount{0};
-  auto run = [&](const PlannedItem& planned) {
+// The conversions: each worker takes the next item, converts it into its
+// temporary and hands that to the committer; the item is reported once its
+// output has landed (or at once, when it failed, was refused or skipped).
+class ConvertRun {
+ public:
+  ConvertRun(const CodecModule& codec, const BatchSettings& settings, BatchQueue& queue, Reporter& reporter,
+             BatchReport* report, OutputCommitter& committer)
+      : codec_(codec), s_(settings), queue_(queue), reporter_(reporter), report_(report), committer_(committer) {}
+
+  void Work() {
+    while (std::optional<PlannedItem> planned = queue_.Pop()) Run(*planned);
+  }
+  // The items not yet taken are left (a run that ends abnormally).
+  void Stop() { queue_.Close(); }
+  std::size_t Salvaged() const { return salvaged_.load(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Run(const PlannedItem& planned) {
     const BatchItem& item = planned.item;
     ItemOutcome outcome;
     for (const std::string& input : item.inputs) outcome.bytesIn += SizeOf(input);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     std::string failure;
-    std::vector<std::string> notes;
     if (!planned.skipped.empty()) {
       outcome.status = "skipped";
       outcome.message = planned.skipped;
@@ -105,17 +137,22 @@ BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>
       outcome.message = planned.refusal;
     } else {
       try {
-        if (s.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
-        outcome.result = ConvertFiles(codec, item.inputs, item.output, s.kind, s.options);
-        for (const auto* texts : {&outcome.result->notes, &outcome.result->salvaged})
-          for (const std::string& text : *texts) {
-            notes.push_back(FormatFailure(item.Name(), text, std::nullopt));
-            outcome.message += (outcome.message.empty() ? "" : "; ") + text;
+        if (s_.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
+        PreparedConversion prepared = PrepareConversion(codec_, item.inputs, item.output, s_.kind, s_.options);
+        outcome.result = std::move(prepared.result);
+        committer_.Hand(std::move(prepared.output), [this, item, outcome, start](const ToolError* landingFailure) {
+          ItemOutcome landed = outcome;
+          if (landingFailure != nullptr) {
+            landed.result.reset();
+            landed.message = landingFailure->what();
+            Finish(item, landed, FormatFailure(item.Name(), landed.message, landingFailure->Status()), start);
+          } else {
+            Finish(item, landed, {}, start);
           }
-        outcome.status = outcome.result->salvaged.empty() ? "converted" : "salvaged";
-        outcome.bytesOut = SizeOf(item.output);
+        });
+        return;
       } catch (const NotAnImageError& e) {
-        if (s.skipUnreadable) {
+        if (s_.skipUnreadable) {
           outcome.status = "skipped";
           outcome.message = e.what();
           outcome.outputUnwritten = true;
@@ -131,58 +168,72 @@ BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>
         outcome.message = e.what();
       }
     }
+    Finish(item, outcome, failure, start);
+  }
+
+  // Reports one item: on stderr, in the report and in the counts. A
+  // converted one has landed; `failure` is empty unless it failed.
+  void Finish(const BatchItem& item, ItemOutcome& outcome, const std::string& failure, Clock::time_point start) {
+    std::vector<std::string> notes;
+    if (outcome.result) {
+      for (const auto* texts : {&outcome.result->notes, &outcome.result->salvaged})
+        for (const std::string& text : *texts) {
+          notes.push_back(FormatFailure(item.Name(), text, std::nullopt));
+          outcome.message += (outcome.message.empty() ? "" : "; ") + text;
+        }
+      outcome.status = outcome.result->salvaged.empty() ? "converted" : "salvaged";
+      outcome.bytesOut = SizeOf(item.output);
+    }
     if (outcome.status.empty()) outcome.status = "failed";
-    if (outcome.status == "salvaged") ++salvagedCount;
-    outcome.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (report) report->Add(item, outcome);
+    if (outcome.status == "salvaged") ++salvaged_;
+    outcome.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (report_ != nullptr) report_->Add(item, outcome);
     if (outcome.status == "skipped") {
       const std::string notice = FormatFailure(item.Name(), "skipped: " + outcome.message, std::nullopt);
-      reporter.Skipped(planned.skipped.empty() ? &notice : nullptr);
+      reporter_.Skipped(outcome.outputUnwritten ? &notice : nullptr);  // a planned skip is not announced
     } else {
-      reporter.Done(failure.empty() ? nullptr : &failure, notes);
+      reporter_.Done(failure.empty() ? nullptr : &failure, notes);
     }
-  };
-  auto worker = [&] {
-    while (std::optional<PlannedItem> planned = queue.Pop()) run(*planned);
-  };
+  }
 
-  // One thread finds the items while the others convert them. Should the
-  // finding itself fail (out of memory), what was found still runs and the
-  // failure counts once.
-  std::string feedFailure;
-  auto findAll = [&] {
-    try {
-      feed(queue);
-    } catch (const std::exception& e) {
-      feedFailure = std::string("cals: cannot find more inputs: ") + e.what();
-      queue.Close();
-    }
-  };
-  std::thread feeder;
-  if (finding == Finding::First) {
-    findAll();
-  } else {
-    try {
-      feeder = std::thread(findAll);
-    } catch (const std::system_error&) {
-      findAll();  // no thread for it: find them all first
-    }
+  const CodecModule& codec_;
+  const BatchSettings& s_;
+  BatchQueue& queue_;
+  Reporter& reporter_;
+  BatchReport* report_;
+  OutputCommitter& committer_;
+  std::atomic<std::size_t> salvaged_{0};
+};
+
+// How the items are found: by a thread of their own while the first ones
+// run (a folder walk), or all at once before any runs (a list known up front,
+// where a thread would only add its start-up to the run).
+enum class Finding { AlongsideTheWork, First };
+
+BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
+                Finding finding, OutputCommitter::Landing landing) {
+  BatchQueue queue;
+  Reporter reporter(queue, s.progress);
+  std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
+  // Declared first, so that on any way out it lands what was handed over
+  // only after the conversions have stopped.
+  OutputCommitter committer(landing);
+
+  FeedRun feedRun(feed, queue);
+  HelperThreads feeder(feedRun, &FeedRun::Find, finding == Finding::First ? 0 : 1);
+  if (feeder.Count() == 0) feedRun.Find();  // first, or no thread for it: find them all first
+  ConvertRun convertRun(codec, s, queue, reporter, report.get(), committer);
+  {
+    // Workers that cannot be started are done without: the ones running share the rest.
+    HelperThreads workers(convertRun, &ConvertRun::Work, std::max(1u, s.jobs) - 1);
+    convertRun.Work();
   }
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < std::max(1u, s.jobs); ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;  // no more threads (process or memory limits): the ones running share the rest
-    }
-  }
-  worker();
-  for (auto& t : threads) t.join();
-  if (feeder.joinable()) feeder.join();
-  if (!feedFailure.empty()) reporter.Done(&feedFailure, {});
+  feeder.Join();
+  committer.Finish();
+  if (!feedRun.Failure().empty()) reporter.Done(&feedRun.Failure(), {});
   reporter.Finish();
   const std::size_t failed = reporter.Failed(), skipped = reporter.Skipped(), total = reporter.Done() - skipped;
-  const std::size_t salvaged = salvagedCount.load();
+  const std::size_t salvaged = convertRun.Salvaged();
   if (report) report->Close();
   if (s.summary)
     std::fprintf(stderr, "cals: converted %zu of %zu files to %s%s%s\n", total - failed, total,
@@ -197,20 +248,24 @@ BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>
 
 BatchTotals RunBatch(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed,
                      const BatchSettings& settings) {
-  return Run(codec, feed, settings, Finding::AlongsideTheWork);
+  return Run(codec, feed, settings, Finding::AlongsideTheWork, OutputCommitter::Landing::OnItsOwnThread);
 }
 
 BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& items, const BatchSettings& settings) {
   const std::vector<std::string> refusals = PlanOutputs(items);
   std::vector<PlannedItem> planned;
   for (std::size_t i = 0; i < items.size(); ++i) planned.push_back({items[i], refusals[i], {}});
+  // A single output lands on the converting thread: a landing thread would
+  // only add its start-up.
+  const auto landing =
+      items.size() > 1 ? OutputCommitter::Landing::OnItsOwnThread : OutputCommitter::Landing::OnTheHandingThread;
   return Run(
       codec,
       [&planned](BatchQueue& queue) {
         queue.Push(std::move(planned));
         queue.Close();
       },
-      settings, Finding::First);
+      settings, Finding::First, landing);
 }
 
 }  // namespace cals_tool

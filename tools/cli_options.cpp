@@ -154,7 +154,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--report" && (convert || cl.command == CommandLine::Command::Check)) {
       cl.report = value();
     } else if (arg == "-j" && convert) {
-      cl.jobs = static_cast<unsigned>(Number(arg, value(), 1, 1024));
+      cl.jobs = static_cast<unsigned>(Number(arg, value(), 1, kMostJobs));
     } else {
       throw UsageError{"unknown option '" + arg + "' for " + cmd};
     }

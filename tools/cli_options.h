@@ -11,6 +11,9 @@
 
 namespace cals_tool {
 
+// The largest -j N: parallel conversions, each with one temporary at a time.
+inline constexpr unsigned kMostJobs = 1024;
+
 struct CommandLine {
   enum class Command { Help, Version, Info, Convert, Check } command = Command::Help;
   bool json = false;                 // info --json, check --json

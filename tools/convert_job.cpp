@@ -103,8 +103,8 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
 
 }  // namespace
 
-ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
-                                      const std::string& output, FileKind kind, const ConvertOptions& options) {
+PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                     const std::string& output, FileKind kind, const ConvertOptions& options) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
 
@@ -145,7 +145,8 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
                     "), or convert to PDF or TIFF, which take every page");
   }
 
-  PendingOutput out(output);
+  auto pending = std::make_unique<PendingOutput>(output);
+  PendingOutput& out = *pending;
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});
   ConversionResult result;
   std::vector<ShownPage> shown;  // what --verify expects to read back
@@ -168,8 +169,14 @@ ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::s
     });
   writer->Finish();
   if (options.verify) VerifyOutput(ReadBackRequest{row, codec, out}, shown);
-  out.Commit();
-  return result;
+  return {std::move(result), std::move(pending)};
+}
+
+ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
+                              const std::string& output, FileKind kind, const ConvertOptions& options) {
+  PreparedConversion prepared = PrepareConversion(codec, inputs, output, kind, options);
+  prepared.output->Commit();
+  return std::move(prepared.result);
 }
 
 }  // namespace cals_tool

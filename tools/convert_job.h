@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/codec_module.h"
 #include "tools/file_kind.h"
+#include "tools/pending_output.h"
 #include "tools/source_image.h"
 
 namespace cals_tool {
@@ -33,6 +35,15 @@ struct ConversionResult {
 };
 ConversionResult ConvertFiles(const CodecModule& codec, const std::vector<std::string>& inputs,
                                       const std::string& output, FileKind kind, const ConvertOptions& options);
+
+// ConvertFiles up to the commit: the output is written (and verified, with
+// --verify) in its temporary, which the caller commits or lands in a band.
+struct PreparedConversion {
+  ConversionResult result;
+  std::unique_ptr<PendingOutput> output;
+};
+PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector<std::string>& inputs,
+                                     const std::string& output, FileKind kind, const ConvertOptions& options);
 
 // The resolution written to the codec's formats for a source that states none.
 inline constexpr int kAssumedDpi = 200;

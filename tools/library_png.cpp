@@ -3,6 +3,7 @@
 #include "tools/library_formats.h"
 #include "tools/output_verify.h"
 #include "tools/png_io.h"
+#include "tools/png_whole_rows.h"
 #include "tools/source_readers.h"
 
 namespace cals_tool {
@@ -13,9 +14,11 @@ std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
 
 SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
   const PngHeader h = ReadPngHeader(request.path);
-  return {h.width, h.height, 1,
-          BitmapBytes(h.width, h.height) + (h.interlaced ? BitmapBytes(h.width, h.height, 32) : 0),
-          PageBytesEitherWay(h.width, h.height)};
+  // Besides the bitmap: an interlaced image whole at 32 bits, or a 1-bit one's file and scanlines.
+  const std::uint64_t reading = h.interlaced   ? BitmapBytes(h.width, h.height, 32)
+                                : h.oneBitRows ? WholeRowsBytes(h.width, h.height, h.fileBytes)
+                                               : 0;
+  return {h.width, h.height, 1, BitmapBytes(h.width, h.height) + reading, PageBytesEitherWay(h.width, h.height)};
 }
 
 std::vector<ShownPage> ReadBackPngThroughLibspng(const ReadBackRequest& request) {

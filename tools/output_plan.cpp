@@ -14,19 +14,27 @@
 namespace cals_tool {
 namespace {
 
-// The output's path with every link of its folders resolved, as far as they
-// exist: a batch makes its output folders as it goes, so the key must not
-// change when a folder appears between the planning of two groups.
-std::optional<OutputPlanner::Place> PlaceOf(const std::string& directory, const std::string& name) {
+// The folder's path with every link resolved, as far as it exists.
+std::optional<std::filesystem::path> ResolvedFolder(const std::string& directory) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
   if (error) return std::nullopt;
-  const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute, error);
+  std::filesystem::path folder = std::filesystem::weakly_canonical(absolute, error);
   if (error) return std::nullopt;
-  return (folder / name).string();
+  return folder;
 }
 
 }  // namespace
+
+// Resolved once per folder and kept: a batch makes its output folders as it
+// goes, so the key must not change when a folder appears between the
+// planning of two groups; and a folder of many outputs costs its lookups once.
+std::optional<OutputPlanner::Place> OutputPlanner::PlaceOf(const std::string& directory, const std::string& name) {
+  auto known = folders_.find(directory);
+  if (known == folders_.end()) known = folders_.emplace(directory, ResolvedFolder(directory)).first;
+  if (!known->second) return std::nullopt;
+  return (*known->second / name).string();
+}
 
 std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items) { return OutputPlanner().Plan(items); }
 

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,8 +39,12 @@ class OutputPlanner {
   std::vector<std::string> Plan(const std::vector<BatchItem>& items);
 
  private:
+  // The output's path with every link of its folders resolved, as far as they exist.
+  std::optional<Place> PlaceOf(const std::string& directory, const std::string& name);
+
   std::map<FileId, std::string> inputs_;  // the name of each file read, as the first item gives it
   std::map<Place, std::string> places_;   // the item that writes there
+  std::map<std::string, std::optional<std::filesystem::path>> folders_;  // each output folder, resolved
 };
 
 // The items of one run, planned together.

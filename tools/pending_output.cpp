@@ -1,4 +1,4 @@
-// Temporary output files: openat O_EXCL in the target's directory, fsync, fchmod, renameat; same-file refusal by inode.
+// Temporary output files: openat O_EXCL beside the target, fchmod, writeback, fsync, renameat; same-file check by inode.
 // SPDX-License-Identifier: MIT
 #include "tools/pending_output.h"
 
@@ -81,10 +81,19 @@ PendingOutput::~PendingOutput() {
   ::close(directoryFd_);
 }
 
-void PendingOutput::Commit() {
+void PendingOutput::StartSync() {
   const mode_t mode = target_.exists ? target_.permissions : (0666 & ~g_umask);
   if (::fchmod(fd_, mode) != 0) throw SystemError("cannot set the mode of " + target_.path);
+  // Only a head start for the fsync, which reports any failure: a file
+  // system without it loses nothing.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void PendingOutput::FinishSync() {
   if (::fsync(fd_) != 0) throw SystemError("cannot write " + target_.path);
+}
+
+void PendingOutput::Publish() {
   // Rename only the file that was created: a name swapped for a link or
   // another file by someone who can write the directory is left alone.
   struct stat created {}, named {};
@@ -101,6 +110,18 @@ void PendingOutput::Commit() {
     throw SystemError("cannot create " + target_.path);
   ForgetTemporary(slot_);
   committed_ = true;
+}
+
+void PendingOutput::Commit() {
+  StartSync();
+  FinishSync();
+  Publish();
+  SyncDirectory(directoryFd_, target_.directory);
+}
+
+void SyncDirectory(int directoryFd, const std::string& directory) {
+  if (::fsync(directoryFd) != 0)
+    throw SystemError("the output is in place, but its folder " + directory + " could not be synced");
 }
 
 void RefuseSameFile(const std::string& input, const std::string& output) {

@@ -28,9 +28,23 @@ class PendingOutput {
   const std::string& TempName() const { return tempName_; }
   // The open, read-write descriptor of the temporary; stays the object's.
   int Descriptor() const { return fd_; }
-  // fsync, give the file the replaced file's permission bits (or 0666 less
-  // the umask for a new one) through the descriptor, close it and rename the
-  // temporary over the target in the same directory.
+  // The target's path and directory, as ResolveOutput found them.
+  const std::string& Path() const { return target_.path; }
+  const std::string& Directory() const { return target_.directory; }
+  // The open descriptor of that directory; stays the object's.
+  int DirectoryDescriptor() const { return directoryFd_; }
+
+  // Commit in three steps, for outputs made durable together (output_band.h):
+  // give the file the replaced file's permission bits (or 0666 less the umask
+  // for a new one) through the descriptor and start writing it back;
+  // wait until it is on disk (fsync); close it and rename the temporary over
+  // the target in the same directory. Each throws ToolError, and the
+  // temporary is then removed by the destructor.
+  void StartSync();
+  void FinishSync();
+  void Publish();
+  // The three in a row, then the directory synced so that the new name
+  // lasts too.
   void Commit();
 
  private:
@@ -41,6 +55,10 @@ class PendingOutput {
   int slot_ = -1;  // in the table of temporaries a signal removes
   bool committed_ = false;
 };
+
+// fsync of a directory that outputs were renamed into, so that their names
+// last; throws ToolError naming the folder (the outputs are in place by then).
+void SyncDirectory(int directoryFd, const std::string& directory);
 
 // Throws when `output` names the same file as `input` (same device and
 // inode, whatever the path), so a conversion cannot overwrite its source.

@@ -3,7 +3,10 @@
 #include "tools/png_io.h"
 
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
 #include "tools/image_limits.h"
+#include "tools/png_whole_rows.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -47,6 +51,8 @@ struct PngReader {
   explicit PngReader(const std::string& path) : file(std::fopen(path.c_str(), "rb")), ctx(spng_ctx_new(0)) {
     if (!file) throw SystemError("cannot open");
     if (!ctx) throw ToolError("cannot create a PNG decoder");
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) == 0 && st.st_size > 0) header.fileBytes = static_cast<std::uint64_t>(st.st_size);
     Check(spng_set_image_limits(ctx.get(), kLargestSide, kLargestSide), "PNG");
     // Ancillary chunks are held in memory whole: bound them (image data is not).
     Check(spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit), "PNG");
@@ -64,6 +70,20 @@ struct PngReader {
             : std::to_string(ihdr.bit_depth) + "-bit " + (ihdr.color_type <= 6 ? kTypes[ihdr.color_type] : "") + " PNG";
   }
 };
+
+// The whole file through the reader's own descriptor, or nothing when it
+// cannot be read or is no longer the size it was.
+std::vector<std::uint8_t> WholeFile(const PngReader& png) {
+  std::vector<std::uint8_t> bytes(png.header.fileBytes);
+  const int fd = ::fileno(png.file.get());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -86,10 +106,13 @@ DecodedImage DecodePng(const std::string& path, std::optional<int> threshold) {
   const std::size_t rowBytes = PackedRowBytes(h.width);
   out.kind = h.kind;
   if (h.oneBitRows) {
-    Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE), "PNG data");
-    for (std::int32_t y = 0; y < b.Height; ++y) {
-      Check(RowResult(spng_decode_row(ctx, b.Row(y), rowBytes)), "PNG data");
-      InvertBytes(b.Row(y), rowBytes);  // PNG gray: 0 is black
+    const bool whole = WholeRowsBytes(h.width, h.height, h.fileBytes) != 0 && DecodeWholeRows(WholeFile(png), b);
+    if (!whole) {
+      Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE), "PNG data");
+      for (std::int32_t y = 0; y < b.Height; ++y) {
+        Check(RowResult(spng_decode_row(ctx, b.Row(y), rowBytes)), "PNG data");
+        InvertBytes(b.Row(y), rowBytes);  // PNG gray: 0 is black
+      }
     }
   } else {
     const GrayToBits binarise(threshold, out.kind);

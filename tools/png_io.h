@@ -15,15 +15,18 @@ struct PngHeader {
   bool interlaced = false;
   bool oneBitRows = false;  // 1-bit gray, not interlaced: rows go straight into the bitmap
   std::string kind;         // "8-bit RGB PNG", for messages
+  std::uint64_t fileBytes = 0;
 };
 
 // The signature and IHDR alone.
 PngHeader ReadPngHeader(const std::string& path);
 
-// Read from the file as decoding goes, never whole. 1-bit gray rows go
-// straight into the bitmap; every other kind is reduced to gray (alpha
-// composed over white) and made 1-bit by `threshold` row by row (GrayToBits),
-// except that an interlaced one is first decoded whole into a 32-bit bitmap.
+// 1-bit gray rows go straight into the bitmap: from the file read whole and
+// inflated at once when both fit kWholeRowsLimit (png_whole_rows.h), else
+// read as decoding goes. Every other kind is read as decoding goes, reduced
+// to gray (alpha composed over white) and made 1-bit by `threshold` row by
+// row (GrayToBits), except that an interlaced one is first decoded whole
+// into a 32-bit bitmap.
 DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
 
 // pHYs states pixels per metre up to 2^31 - 1: this many dots per inch.

@@ -11,12 +11,16 @@
 #include <ctime>
 #include <cstring>
 
+#include "tools/cli_options.h"
+#include "tools/output_committer.h"
+
 namespace cals_tool {
 namespace {
 
-// -j is at most 1024 and each worker has one temporary at a time.
-constexpr int kSlots = 1100;
-// A slot's state is 0 when free, so that the table (286 KB) is all zero bytes
+// Each conversion has one temporary at a time; finished ones wait for the
+// band being landed, and the next band waits meanwhile.
+constexpr int kSlots = static_cast<int>(kMostJobs + 2 * kBandOutputs);
+// A slot's state is 0 when free, so that the table (some 300 KB) is all zero bytes
 // and stays in untouched .bss until a slot is used: a table filled at start-up
 // would cost every run of the program some 70 page faults.
 constexpr int kFree = 0, kFilling = -1;

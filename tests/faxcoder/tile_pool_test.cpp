@@ -87,16 +87,16 @@ TEST(TilePool, RunsBorrowWorkersThatStayParked) {
   }
 }
 
-// Eight callers at once, each asking for more workers than there are
-// cores: every run codes each of its tiles once and hands them over in
-// order, whoever helps it.
+// Eight callers at once, half asking for more workers than there are
+// cores and half for a few: every run codes each of its tiles once and
+// hands them over in order, whoever helps it.
 TEST(TilePool, RunsAtOnceShareTheWorkers) {
   std::atomic<int> failures{0};
   std::vector<std::thread> callers;
   for (int c = 0; c < 8; ++c)
-    callers.emplace_back([&] {
+    callers.emplace_back([&failures, threads = c % 2 == 0 ? 32u : 3u] {
       for (int run = 0; run < 20; ++run)
-        if (!EveryTileOnceInOrder(300, 32)) failures.fetch_add(1);
+        if (!EveryTileOnceInOrder(300, threads)) failures.fetch_add(1);
     });
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(failures.load(), 0);
