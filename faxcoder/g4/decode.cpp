@@ -76,8 +76,8 @@ struct LineDecoder {
 
   // A pair of runs after a horizontal code too long for tables::kRunPairs:
   // two terminating codes found by the first lookups, read at once (they
-  // take at most 18 of the 43 or more bits buffered after the mode code). Returns
-  // false, consuming nothing, for anything else.
+  // take at most 18 of the 33 or more bits buffered after the mode code).
+  // Returns false, consuming nothing, for anything else.
   static bool TwoShortRuns(BitReader& r, std::size_t black, std::int64_t& r1, std::int64_t& r2) {
     constexpr int kFirst = tables::RunTables::kFirst;
     const std::uint64_t w = r.Peek();
@@ -237,49 +237,51 @@ struct LineDecoder {
         }
       }
       const tables::Mode& m = *mode;
-      switch (m.kind) {
-        case tables::kModeHorizontal: {
-          r.Skip(m.len);
-          const std::size_t black = static_cast<std::size_t>(out - cur) & 1;  // the colour of a0
-          const std::int64_t start = a0 < 0 ? 0 : a0;
-          std::int64_t r1 = 0;
-          std::int64_t r2 = 0;
-          // 12 of the 43 or more bits buffered after the mode code.
-          const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
-          if (pair & 15) {
-            r.Skip(pair & 15);
-            r1 = (pair >> 4) & 63;
-            r2 = pair >> 10;
-          } else if (!TwoShortRuns(r, black, r1, r2)) {
-            Error e = ReadRun(r, tables::kRuns[black], start, r1);
-            if (e != Error::None) return e;
-            e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
-            if (e != Error::None) return e;
-          }
-          const std::int64_t a1 = start + r1;
-          const std::int64_t a2 = a1 + r2;
-          // Most pairs put both elements on the line and leave it unfinished.
-          if (a0 < a1 && a1 < a2 && a2 < width) [[likely]] {
-            out[0] = static_cast<std::uint32_t>(a1);
-            out[1] = static_cast<std::uint32_t>(a2);
-            out += 2;
-            a0 = a2;
-            while (*b1 <= a0) b1 += 2;
-            r.Refill();
-            break;
-          }
-          if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
-          // Both runs must move on, except that the second is empty when the
-          // first reaches the end of the line.
-          if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
-          a0 = a2;
-          if (a1 < width) *out++ = static_cast<std::uint32_t>(a1);
-          if (a2 < width) *out++ = static_cast<std::uint32_t>(a2);
-          if (a0 >= width) return EndLine(cur, out, count);
-          while (*b1 <= a0) b1 += 2;
+      // The most common of the others first, without the switch's compares.
+      if (m.kind == tables::kModeHorizontal) [[likely]] {
+        r.Skip(m.len);
+        const std::size_t black = static_cast<std::size_t>(out - cur) & 1;  // the colour of a0
+        const std::int64_t start = a0 < 0 ? 0 : a0;
+        std::int64_t r1 = 0;
+        std::int64_t r2 = 0;
+        // 12 of the 33 or more bits buffered after the mode code.
+        const std::uint32_t pair = tables::kRunPairs[black][r.Peek() >> (64 - tables::kRunPairBits)];
+        if (pair & 15) {
+          r.Skip(pair & 15);
+          r1 = (pair >> 4) & 63;
+          r2 = pair >> 10;
+        } else if (!TwoShortRuns(r, black, r1, r2)) {
+          Error e = ReadRun(r, tables::kRuns[black], start, r1);
+          if (e != Error::None) return e;
+          e = ReadRun(r, tables::kRuns[black ^ 1], start + r1, r2);
+          if (e != Error::None) return e;
+          // The other two ways take at most 3 + 18 of the 36 or more bits
+          // buffered, and leave enough for the next lookup.
           r.Refill();
-          break;
         }
+        const std::int64_t a1 = start + r1;
+        const std::int64_t a2 = a1 + r2;
+        // Most pairs put both elements on the line and leave it unfinished.
+        if (a0 < a1 && a1 < a2 && a2 < width) [[likely]] {
+          out[0] = static_cast<std::uint32_t>(a1);
+          out[1] = static_cast<std::uint32_t>(a2);
+          out += 2;
+          a0 = a2;
+          while (*b1 <= a0) b1 += 2;
+          continue;
+        }
+        if (a2 > width) return Fail(r, Error::RunPastLineEnd, 0);
+        // Both runs must move on, except that the second is empty when the
+        // first reaches the end of the line.
+        if (a1 <= a0 || (a2 == a1 && a1 < width)) return Fail(r, Error::NoProgress, 0);
+        a0 = a2;
+        if (a1 < width) *out++ = static_cast<std::uint32_t>(a1);
+        if (a2 < width) *out++ = static_cast<std::uint32_t>(a2);
+        if (a0 >= width) return EndLine(cur, out, count);
+        while (*b1 <= a0) b1 += 2;
+        continue;
+      }
+      switch (m.kind) {
         case tables::kModeV0s:
           if (CopyV0s(r, refEnd, out, b1, a0)) return EndLine(cur, out, count);
           r.Refill();
