@@ -22,10 +22,10 @@ using TileInOrder = std::function<bool(std::uint32_t tile, Status result)>;
 // index order from a shared counter, and inOrder as described. The other
 // threads are borrowed from the process's worker pool (worker_pool.h);
 // workers busy with other runs, or that cannot be started, only mean fewer
-// threads. An exception thrown by
-// work is rethrown here once every thread has stopped; one thrown by
-// inOrder passes out likewise after the group has stopped. std::bad_alloc
-// inside work counts as the tile's status -1.
+// threads. An exception thrown by work is rethrown here once every thread
+// has left the run; one thrown by inOrder passes out likewise after the
+// workers have left. std::bad_alloc inside work counts as the tile's
+// status -1.
 void ForEachTile(std::uint32_t count, unsigned threads, const TileWork& work, const TileInOrder& inOrder);
 
 // The thread count that `threads` 0 stands for: the cores the process may

@@ -41,9 +41,15 @@ enum class TileWork { None, Decode, Invert, Fail };
 
 class TileDecoder {
  public:
+  // `populateBands`: the run has one thread.
   TileDecoder(const std::vector<std::uint8_t>& coded, const FAXTILEINFO& tiles, const ByteArray* negative,
-              const TileGrid& grid, BitmapHandle& bitmap)
-      : coded_(coded), tiles_(tiles), negative_(negative), grid_(grid), bitmap_(bitmap) {}
+              const TileGrid& grid, BitmapHandle& bitmap, bool populateBands)
+      : coded_(coded),
+        tiles_(tiles),
+        negative_(negative),
+        grid_(grid),
+        bitmap_(bitmap),
+        populateBands_(populateBands) {}
 
   // Decodes the tiles of one unit in tile order and gives the status of the
   // first that fails, after all of them were done. Only lines and pixels
@@ -52,10 +58,10 @@ class TileDecoder {
   // first write; on more, each thread's writes fault in the pages they
   // touch (2 MiB at a time where huge pages come), which scales where
   // populating calls serialise on the process's memory map: 15 threads
-  // load a 400-Mpixel drawing in half the time that way, with or without
-  // huge pages.
-  Status DecodeUnit(const TileBands& bands, std::uint64_t unit, bool populateBand) {
-    bool present = !populateBand;
+  // load a 400-Mpixel drawing in 70 % of the time that way with huge
+  // pages, in half without.
+  Status DecodeUnit(const TileBands& bands, std::uint64_t unit) {
+    bool present = !populateBands_;
     Status result = status::kSuccess;
     for (std::uint32_t i = bands.FirstTile(unit), end = bands.EndTile(unit); i < end; ++i) {
       const TileWork work = Classify(i);
@@ -107,6 +113,7 @@ class TileDecoder {
   const ByteArray* negative_;
   const TileGrid& grid_;
   BitmapHandle& bitmap_;
+  const bool populateBands_;
 };
 
 }  // namespace
@@ -133,13 +140,13 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
 
   const unsigned runThreads = threads != 0 ? threads : CoreCount();
   const TileBands bands(grid, runThreads);
-  TileDecoder decoder(coded, tiles, negative, grid, bitmap);
+  TileDecoder decoder(coded, tiles, negative, grid, bitmap, runThreads == 1);
   // Units come back in order, so the first failing one holds the
   // lowest-numbered failing tile.
   Status first = status::kSuccess;
   ForEachTile(
       static_cast<std::uint32_t>(bands.Units()), runThreads,
-      [&](std::uint32_t unit) { return decoder.DecodeUnit(bands, unit, runThreads == 1); },
+      [&](std::uint32_t unit) { return decoder.DecodeUnit(bands, unit); },
       [&](std::uint32_t unit, Status result) {
         if (result != status::kSuccess && first == status::kSuccess) first = result;
         if (bands.EndsBand(unit)) {

@@ -14,6 +14,7 @@
 #include "tools/batch_runner.h"
 #include "tools/check_report.h"
 #include "tools/cli_options.h"
+#include "tools/heap_settings.h"
 #include "tools/info_report.h"
 #include "tools/pending_output.h"
 #include "tools/report_lines.h"
@@ -128,6 +129,7 @@ int RunCommand(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedPageBuffers();
   CommandLine cl;
   try {
     cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

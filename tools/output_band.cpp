@@ -1,4 +1,4 @@
-// The steps of a band's landing, each over every output still standing, and one fsync per folder at the end.
+// The steps of a band's landing over every output still standing: one syncfs or an fsync each, renames, folders.
 // SPDX-License-Identifier: MIT
 #include "tools/output_band.h"
 
@@ -15,7 +15,7 @@ template <typename Step>
 void IfStanding(BandOutput& entry, Step step) {
   if (entry.failure) return;
   try {
-    step(*entry.output);
+    step(entry);
   } catch (const ToolError& e) {
     entry.failure = e;
   } catch (const std::exception& e) {
@@ -28,45 +28,56 @@ void ForEachStanding(std::vector<BandOutput>& band, Step step) {
   for (BandOutput& entry : band) IfStanding(entry, step);
 }
 
-// True when the band's standing outputs are two or more on one file system.
-bool OnOneFileSystem(const std::vector<BandOutput>& band) {
+// The one file system of two or more standing outputs, if they share one.
+std::optional<dev_t> SharedFileSystem(const std::vector<BandOutput>& band) {
   std::size_t standing = 0;
   dev_t device = 0;
   for (const BandOutput& entry : band) {
     if (entry.failure) continue;
-    struct stat st {};
-    if (::fstat(entry.output->Descriptor(), &st) != 0) return false;
-    if (standing++ != 0 && st.st_dev != device) return false;
-    device = st.st_dev;
+    if (standing++ != 0 && entry.device != device) return std::nullopt;
+    device = entry.device;
   }
-  return standing > 1;
+  return standing > 1 ? std::optional<dev_t>(device) : std::nullopt;
 }
 
 }  // namespace
 
 void StartLanding(BandOutput& entry) {
-  IfStanding(entry, [](PendingOutput& out) { out.StartSync(); });
+  IfStanding(entry, [](BandOutput& e) {
+    e.output->StartSync();
+    struct stat st {};
+    if (::fstat(e.output->Descriptor(), &st) != 0) throw SystemError("cannot inspect " + e.output->Path());
+    e.device = st.st_dev;
+  });
 }
 
-void LandTogether(std::vector<BandOutput>& band) {
+std::optional<dev_t> SyncData(std::vector<BandOutput>& band) {
   // A band on one file system is synced by one syncfs: one journal commit
   // and one flush of the disk's cache, where an fsync each flushes it once
   // per file (measured: 0.1 ms a file here, most of the landing). It also
   // writes back what others left dirty on that file system. Should it fail
   // (a writeback error anywhere there), each output is synced on its own,
   // so that a failure goes to the files it concerns.
-  const bool syncedTogether = OnOneFileSystem(band) && [&band] {
+  if (const std::optional<dev_t> shared = SharedFileSystem(band))
     for (const BandOutput& entry : band)
-      if (!entry.failure) return ::syncfs(entry.output->Descriptor()) == 0;
-    return false;
-  }();
-  if (!syncedTogether) ForEachStanding(band, [](PendingOutput& out) { out.FinishSync(); });
-  ForEachStanding(band, [](PendingOutput& out) { out.Publish(); });
+      if (!entry.failure) {
+        if (::syncfs(entry.output->Descriptor()) == 0) return shared;
+        break;
+      }
+  ForEachStanding(band, [](BandOutput& e) { e.output->FinishSync(); });
+  return std::nullopt;
+}
+
+void PublishAll(std::vector<BandOutput>& band) {
+  ForEachStanding(band, [](BandOutput& e) { e.output->Publish(); });
+}
+
+void SyncFolders(std::vector<BandOutput>& band, std::optional<dev_t> syncedSince) {
   // A band mostly goes to one or a few folders: each is synced at its first
   // output, and a failure is given to every output renamed into it.
   std::vector<std::pair<std::string, std::optional<ToolError>>> folders;
   for (BandOutput& entry : band) {
-    if (entry.failure) continue;
+    if (entry.failure || entry.device == syncedSince) continue;
     const std::string& folder = entry.output->Directory();
     auto synced = folders.begin();
     while (synced != folders.end() && synced->first != folder) ++synced;
@@ -81,6 +92,12 @@ void LandTogether(std::vector<BandOutput>& band) {
     }
     entry.failure = synced->second;
   }
+}
+
+void LandTogether(std::vector<BandOutput>& band) {
+  SyncData(band);
+  PublishAll(band);
+  SyncFolders(band);
 }
 
 }  // namespace cals_tool

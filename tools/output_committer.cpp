@@ -2,9 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "tools/output_committer.h"
 
-#include <vector>
-
-
 namespace cals_tool {
 
 OutputCommitter::OutputCommitter(Landing landing) {
@@ -19,7 +16,9 @@ void OutputCommitter::Hand(std::unique_ptr<PendingOutput> output, Landed landed)
   if (thread_->Count() == 0) {
     std::deque<Handed> alone;
     alone.push_back(std::move(handed));
-    Land(alone);
+    Band band(alone);
+    LandTogether(band.outputs);
+    band.Report();
     return;
   }
   {
@@ -43,27 +42,46 @@ void OutputCommitter::Stop() {
 }
 
 void OutputCommitter::LandBands() {
+  std::optional<Band> renamed;  // the band before, in place, its folders not yet synced
   for (;;) {
-    std::deque<Handed> band;
+    std::deque<Handed> handed;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;
-      band.swap(waiting_);
+      if (!renamed) changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      handed.swap(waiting_);
     }
     changed_.notify_all();
-    Land(band);
+    if (handed.empty()) {
+      if (!renamed) return;  // stopped, and all landed
+      SyncFolders(renamed->outputs);
+      renamed->Report();
+      renamed.reset();
+      continue;
+    }
+    Band band(handed);
+    const std::optional<dev_t> synced = SyncData(band.outputs);
+    if (renamed) {
+      SyncFolders(renamed->outputs, synced);
+      renamed->Report();
+    }
+    PublishAll(band.outputs);
+    renamed.emplace(std::move(band));
   }
 }
 
-void OutputCommitter::Land(std::deque<Handed>& band) {
-  std::vector<BandOutput> outputs;
-  outputs.reserve(band.size());
-  for (Handed& handed : band) outputs.push_back(std::move(handed.output));
-  LandTogether(outputs);
-  for (std::size_t i = 0; i < band.size(); ++i) {
-    outputs[i].output.reset();  // a failed one's temporary is removed before it is reported
-    band[i].landed(outputs[i].failure ? &*outputs[i].failure : nullptr);
+OutputCommitter::Band::Band(std::deque<Handed>& handed) {
+  outputs.reserve(handed.size());
+  landed.reserve(handed.size());
+  for (Handed& h : handed) {
+    outputs.push_back(std::move(h.output));
+    landed.push_back(std::move(h.landed));
+  }
+}
+
+void OutputCommitter::Band::Report() {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    outputs[i].output.reset();
+    landed[i](outputs[i].failure ? &*outputs[i].failure : nullptr);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "common/helper_threads.h"
 #include "tools/output_band.h"
@@ -24,9 +25,12 @@ inline constexpr std::size_t kBandOutputs = 64;
 
 // A band is whatever was handed over while the band before it landed (at
 // most kBandOutputs), so bands grow with the rate of finished outputs and a
-// lone conversion is landed at once. Without a thread for it (none asked
-// for, or none started), each output is landed on the thread that hands it
-// over, alone.
+// lone conversion is landed at once. When the next band is already waiting
+// as one is renamed, the folders of the renamed one are not synced apart:
+// the next band's syncfs, on the same file system, makes the renames last
+// too, and the renamed band is reported after it; otherwise its folders are
+// synced at once. Without a thread for it (none asked for, or none
+// started), each output is landed on the thread that hands it over, alone.
 class OutputCommitter {
  public:
   // Called on the landing thread once the output is in place, with nullptr,
@@ -55,7 +59,13 @@ class OutputCommitter {
     BandOutput output;
     Landed landed;
   };
-  static void Land(std::deque<Handed>& band);
+  // A band taken from the queue: its outputs, and whom to tell for each.
+  struct Band {
+    std::vector<BandOutput> outputs;
+    std::vector<Landed> landed;
+    explicit Band(std::deque<Handed>& handed);
+    void Report();  // each failed one's temporary is removed before it is reported
+  };
 
   std::mutex mutex_;
   std::condition_variable changed_;
