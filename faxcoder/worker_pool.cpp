@@ -96,6 +96,8 @@ class WorkerPool {
   }
 
   [[noreturn]] void Work() {
+    // The name top and debuggers show for these threads (at most 15 bytes).
+    ::pthread_setname_np(::pthread_self(), "fax-tiles");
     std::unique_lock lock(mutex_);
     for (;;) {
       PoolOffer* offer = nullptr;
