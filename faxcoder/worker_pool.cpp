@@ -68,8 +68,8 @@ class WorkerPool {
  private:
   WorkerPool() = default;
 
-  // Starts `count` workers, already counted, with every signal blocked, so that signals go to
-  // the host's own threads. Called without the lock.
+  // Starts `count` workers, already counted, with every signal blocked so
+  // that signals go to the host's own threads. Called without the lock.
   void Start(std::size_t count) {
     if (count == 0) return;
     sigset_t all, previous;
