@@ -1,12 +1,14 @@
-// DeflateScanlines: bands deflated by a few threads, each with the 32 KiB before it as dictionary; Adler-32 combined.
+// DeflateScanlines: bands deflated apart by libdeflate on a few threads, joined into one stream; Adler-32 combined.
 // SPDX-License-Identifier: MIT
 #include "tools/band_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,41 +18,87 @@
 namespace cals_tool {
 namespace {
 
-constexpr std::size_t kWindow = 32768;  // deflate's reach back: the dictionary a band needs
-constexpr int kLevel = 6;               // sizes within a few per cent of other PNG writers' on bilevel pages
-// Level 6's match search cut to chains of 64 and lazy matches up to 32
-// (zlib's defaults there: 128 and 16). Measured on the bundled 300 dpi page
-// and the drawing: 21 % and 27 % less time than level 6 for 1.5 % more and
-// 1 % fewer bytes; chains of 32 saved a little more time for 2.3 % more.
-constexpr int kGoodLength = 8, kMaxLazy = 32, kNiceLength = 128, kMaxChain = 64;
+// libdeflate's level 6: on the bundled 300 dpi page and the drawing, in the
+// bands below, 1 % and 2.3 % more bytes than GraphicsMagick's PNG, in half
+// the processor time the tuned zlib level 6 took.
+constexpr int kLevel = 6;
 // A band holds a quarter of a thread's share of the image, but no less than
-// 64 KiB (so that sync flushes and new code tables cost little) and no more
-// than 4 MiB (so that little is held at once).
-constexpr std::size_t kMinBandBytes = std::size_t{64} << 10;
+// 192 KiB (each band starts without the scanlines before it as history:
+// on the 300 dpi page 64 KiB bands cost 3.6 % more bytes than one stream,
+// 192 KiB bands 1 %; its six bands take 9 % less time than four of 256 KiB)
+// and no more than 4 MiB (so that little is held at once).
+constexpr std::size_t kMinBandBytes = std::size_t{192} << 10;
 constexpr std::size_t kMaxBandBytes = std::size_t{4} << 20;
 // zlib header: deflate, 32 KiB window, FLEVEL 2 (the default level), FCHECK
 // making the pair a multiple of 31.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// An empty stored block's length and its complement, after its 3 header
+// bits (BFINAL 0, BTYPE 00) and the padding to a byte: what a sync flush
+// ends with, so that the next band's blocks start on a byte.
+constexpr std::uint8_t kEmptyStoredLengths[4] = {0x00, 0x00, 0xFF, 0xFF};
 
-// What one thread codes its bands with: a deflate stream reset for each
-// band and a scanline buffer, made once per thread (each stream's hundreds
-// of kilobytes, made anew per band, cost every thread page faults that
-// serialise on the process's memory map).
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// What one thread codes its bands with, made once per thread (a
+// compressor's tables, made anew per band, cost every thread page faults
+// that serialise on the process's memory map): the compressor, a scanline
+// buffer and the inflater that finds where a band's last block begins.
 class BandCoder {
  public:
-  BandCoder() {
-    if (deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw ToolError("cannot start PNG compression");
+  BandCoder() : compressor_(libdeflate_alloc_compressor(kLevel)) {
+    if (!compressor_ || inflateInit2(&scan_, -15) != Z_OK) throw ToolError("cannot start PNG compression");
+    scanning_ = true;
   }
-  ~BandCoder() { deflateEnd(&z_); }
+  ~BandCoder() {
+    if (scanning_) inflateEnd(&scan_);
+  }
   BandCoder(const BandCoder&) = delete;
   BandCoder& operator=(const BandCoder&) = delete;
 
-  z_stream& Stream() { return z_; }
+  libdeflate_compressor* Compressor() { return compressor_.get(); }
   std::vector<std::uint8_t>& Lines() { return lines_; }
 
+  // Turns the raw deflate stream in `bytes` (one band) into blocks that do
+  // not end the stream: the last block's BFINAL bit cleared, an empty stored
+  // block after it. Its blocks are walked by zlib's inflate (Z_BLOCK stops
+  // at each block's end), which gives the bit where each block begins and
+  // where the stream ends.
+  void Continue(std::vector<std::uint8_t>& bytes) {
+    if (inflateReset(&scan_) != Z_OK) throw ToolError("PNG compression failed");
+    scan_.next_in = bytes.data();
+    scan_.avail_in = static_cast<uInt>(bytes.size());
+    // data_type: the unused bits of the last byte taken, + 64 once in the
+    // last block, + 128 just after a block's end (the last block's end
+    // included, before the stream's end skips to a byte).
+    std::size_t lastBlockBit = 0, endBit = 0;
+    for (;;) {
+      scan_.next_out = sink_;
+      scan_.avail_out = sizeof sink_;
+      if (inflate(&scan_, Z_BLOCK) != Z_OK) throw ToolError("PNG compression failed");
+      if ((scan_.data_type & 128) == 0) continue;
+      const std::size_t bit = static_cast<std::size_t>(scan_.next_in - bytes.data()) * 8 - (scan_.data_type & 7);
+      if ((scan_.data_type & 64) != 0) {
+        endBit = bit;
+        break;
+      }
+      lastBlockBit = bit;  // a block ended: the next one begins here
+    }
+    bytes[lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlockBit % 8)));
+    // The stored block's 3 zero header bits after the end, then zero bits
+    // up to the next byte.
+    bytes.resize((endBit + 3 + 7) / 8);
+    if (endBit % 8 != 0) bytes[endBit / 8] &= static_cast<std::uint8_t>((1u << (endBit % 8)) - 1);
+    if (endBit / 8 + 1 < bytes.size()) bytes.back() = 0;
+    bytes.insert(bytes.end(), kEmptyStoredLengths, kEmptyStoredLengths + sizeof kEmptyStoredLengths);
+  }
+
  private:
-  z_stream z_{};
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
+  z_stream scan_{};
+  bool scanning_ = false;
+  std::uint8_t sink_[1 << 15];
   std::vector<std::uint8_t> lines_;
 };
 
@@ -149,35 +197,19 @@ class DeflateRun {
   CodedBand Deflate(std::uint32_t band, BandCoder& coder) const {
     const std::uint32_t first = band * bandRows_;
     const std::uint32_t count = std::min(bandRows_, rows_ - first);
-    const std::uint32_t dictRows =
-        band == 0 ? 0
-                  : std::min<std::uint32_t>(first, static_cast<std::uint32_t>((kWindow + scanline_ - 1) / scanline_));
     std::vector<std::uint8_t>& lines = coder.Lines();
-    lines.resize((std::size_t{dictRows} + count) * scanline_);
-    for (std::uint32_t i = 0; i < dictRows + count; ++i) fill_(first - dictRows + i, lines.data() + i * scanline_);
-    const std::size_t dictBytes = std::size_t{dictRows} * scanline_;
     const std::size_t length = std::size_t{count} * scanline_;
+    lines.resize(length);
+    for (std::uint32_t i = 0; i < count; ++i) fill_(first + i, lines.data() + i * scanline_);
 
-    z_stream& z = coder.Stream();
-    // A reset takes the level's search settings back: tuned after it.
-    if (deflateReset(&z) != Z_OK || deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK)
-      throw ToolError("cannot start PNG compression");
-    if (dictBytes != 0) {
-      const std::size_t used = std::min(dictBytes, kWindow);
-      if (deflateSetDictionary(&z, lines.data() + dictBytes - used, static_cast<uInt>(used)) != Z_OK)
-        throw ToolError("cannot prime PNG compression");
-    }
     CodedBand out;
-    out.bytes.resize(deflateBound(&z, static_cast<uLong>(length)) + 16);
-    z.next_in = lines.data() + dictBytes;
-    z.avail_in = static_cast<uInt>(length);
-    z.next_out = out.bytes.data();
-    z.avail_out = static_cast<uInt>(out.bytes.size());
-    const bool last = band + 1 == bands_;
-    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if (rc != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw ToolError("PNG compression failed");
-    out.bytes.resize(z.total_out);
-    out.adler = adler32(adler32(0L, Z_NULL, 0), lines.data() + dictBytes, static_cast<uInt>(length));
+    out.bytes.resize(libdeflate_deflate_compress_bound(coder.Compressor(), length));
+    const std::size_t coded =
+        libdeflate_deflate_compress(coder.Compressor(), lines.data(), length, out.bytes.data(), out.bytes.size());
+    if (coded == 0) throw ToolError("PNG compression failed");
+    out.bytes.resize(coded);
+    if (band + 1 != bands_) coder.Continue(out.bytes);
+    out.adler = adler32(adler32(0L, Z_NULL, 0), lines.data(), static_cast<uInt>(length));
     out.length = length;
     return out;
   }

@@ -15,11 +15,11 @@ using ScanlineFill = std::function<void(std::uint32_t row, std::uint8_t* out)>;
 // pieces in stream order.
 using StreamPiece = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
-// The zlib stream (RFC 1950) of `rows` scanlines at zlib level 6, default
-// strategy. Bands of rows are deflated apart, each primed with the 32 KiB
-// of scanlines before it as its dictionary and ended with a sync flush, so
-// that the pieces together are one stream of nearly the size a single
-// deflate gives; the Adler-32 check is combined from the bands'. At most
+// The zlib stream (RFC 1950) of `rows` scanlines, deflated by libdeflate
+// at level 6. Bands of rows are deflated apart, each but the last ended as
+// a sync flush ends (its last block not final, an empty stored block after
+// it), so that the pieces together are one stream; the Adler-32 check is
+// combined from the bands'. At most
 // `threads` threads work (the calling thread among them), and only a few
 // bands are held at once: the scanlines are never all in memory. Throws
 // ToolError when zlib fails; what `emit` throws passes out once the

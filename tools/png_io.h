@@ -1,4 +1,4 @@
-// PNG reading (any colour type, through libspng) and 1-bit grayscale PNG writing (band-parallel zlib).
+// PNG reading (any colour type, through libspng) and 1-bit grayscale PNG writing (deflated band-parallel by libdeflate).
 // SPDX-License-Identifier: MIT
 #pragma once
 

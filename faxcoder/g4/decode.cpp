@@ -267,6 +267,10 @@ struct LineDecoder {
           out[1] = static_cast<std::uint32_t>(a2);
           out += 2;
           a0 = a2;
+          // Whether the runs pass the first pair of reference elements is
+          // counted without a branch, which would follow the data; a search
+          // takes any further pairs.
+          b1 += 2 * std::ptrdiff_t{b1[0] <= a0};
           while (*b1 <= a0) b1 += 2;
           continue;
         }

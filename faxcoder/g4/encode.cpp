@@ -39,45 +39,64 @@ consteval Emit Joined(std::initializer_list<codes::Code> parts) {
 
 consteval Emit Ready(codes::Code c) { return Joined({c}); }
 
+// Code words as the bit writer takes them, kept as two arrays rather than
+// one of pairs: each part is then one load by a scaled index.
+template <std::size_t N>
+struct CodeTable {
+  std::array<std::uint64_t, N> top;
+  std::array<std::uint32_t, N> len;
+
+  constexpr void Set(std::size_t i, Emit e) {
+    top[i] = e.top;
+    len[i] = e.len;
+  }
+  void Put(BitWriter& w, std::size_t i) const { w.Put(top[i], len[i]); }
+};
+
 struct RunCodes {
-  std::array<Emit, 64> term;
-  std::array<Emit, codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
+  CodeTable<64> term;
+  CodeTable<codes::kMaxMakeup / 64> makeup;  // index run / 64 - 1
 };
 
 consteval RunCodes BuildRunCodes(bool black) {
   RunCodes t{};
   const auto& term = black ? codes::kBlackTerm : codes::kWhiteTerm;
-  for (std::size_t r = 0; r < 64; ++r) t.term[r] = Ready(term[r]);
-  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup[r / 64 - 1] = Ready(codes::Makeup(black, r));
+  for (std::size_t r = 0; r < 64; ++r) t.term.Set(r, Ready(term[r]));
+  for (std::uint32_t r = 64; r <= codes::kMaxMakeup; r += 64) t.makeup.Set(r / 64 - 1, Ready(codes::Makeup(black, r)));
   return t;
 }
 
 constexpr RunCodes kRunCodes[2] = {BuildRunCodes(false), BuildRunCodes(true)};
 
-consteval std::array<Emit, 7> BuildVerticalCodes() {
-  std::array<Emit, 7> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = Ready(codes::kVertical[i]);
+consteval CodeTable<7> BuildVerticalCodes() {
+  CodeTable<7> t{};
+  for (std::size_t i = 0; i < 7; ++i) t.Set(i, Ready(codes::kVertical[i]));
   return t;
 }
 
-constexpr std::array<Emit, 7> kVerticalCodes = BuildVerticalCodes();
+constexpr CodeTable<7> kVerticalCodes = BuildVerticalCodes();
 constexpr Emit kPassCode = Ready(codes::kPass);
 constexpr Emit kHorizontalCode = Ready(codes::kHorizontal);
 constexpr Emit kEolCode = Ready(codes::kEol);
 
 // Horizontal mode with both runs short, as one code word: the mode code and
-// the two run codes, the first of the colour of a0. Index [a0 black][first
-// run][second run]. 8 KiB; the longest is 3 + 8 + 10 bits.
+// the two run codes, the first of the colour of a0. Index (a0 black * 16 +
+// first run) * 16 + second run; 6 KiB; the longest is 3 + 8 + 10 bits.
 constexpr std::uint32_t kShortRuns = 16;
-using HorizontalPairs = std::array<std::array<std::array<Emit, kShortRuns>, kShortRuns>, 2>;
+using HorizontalPairs = CodeTable<2 * kShortRuns * kShortRuns>;
+
+constexpr std::size_t PairIndex(bool black, std::uint32_t first, std::uint32_t second) {
+  return (std::size_t{black} * kShortRuns + first) * kShortRuns + second;
+}
 
 consteval HorizontalPairs BuildHorizontalPairs() {
   HorizontalPairs t{};
-  for (int black = 0; black < 2; ++black)
+  for (const bool black : {false, true})
     for (std::uint32_t first = 0; first < kShortRuns; ++first)
       for (std::uint32_t second = 0; second < kShortRuns; ++second)
-        t[black][first][second] = Joined({codes::kHorizontal, (black ? codes::kBlackTerm : codes::kWhiteTerm)[first],
-                                          (black ? codes::kWhiteTerm : codes::kBlackTerm)[second]});
+        t.Set(PairIndex(black, first, second),
+              Joined({codes::kHorizontal, (black ? codes::kBlackTerm : codes::kWhiteTerm)[first],
+                      (black ? codes::kWhiteTerm : codes::kBlackTerm)[second]}));
   return t;
 }
 
@@ -87,15 +106,11 @@ inline void PutRun(BitWriter& w, const RunCodes& t, std::uint32_t run) {
   // The largest make-up code repeats while a make-up code would still follow.
   constexpr std::uint32_t kRepeatFrom = codes::kMaxMakeup + 64;
   if (run >= 64) [[unlikely]] {
-    const Emit big = t.makeup.back();
-    for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) w.Put(big.top, big.len);
-    if (run >= 64) {
-      const Emit m = t.makeup[run / 64 - 1];
-      w.Put(m.top, m.len);
-    }
+    constexpr std::size_t kBiggest = codes::kMaxMakeup / 64 - 1;
+    for (; run >= kRepeatFrom; run -= codes::kMaxMakeup) t.makeup.Put(w, kBiggest);
+    if (run >= 64) t.makeup.Put(w, run / 64 - 1);
   }
-  const Emit c = t.term[run & 63];
-  w.Put(c.top, c.len);
+  t.term.Put(w, run & 63);
 }
 
 // Codes one line (changing elements `cur`) against the line above (`ref`);
@@ -118,38 +133,43 @@ void EncodeLine(BitWriter& w, const std::uint32_t* ref, const std::uint32_t* cur
     // a1 - b1 in -3..3, as one unsigned compare.
     const std::uint32_t vertical = a1 - *b1At + 3;
     if (vertical <= 6) {
-      const Emit c = kVerticalCodes[vertical];
-      w.Put(c.top, c.len);
-      if (a1 >= width) return;
+      kVerticalCodes.Put(w, vertical);
       a0 = a1;
       ++a1At;
-      // b1 moves on to the other colour: one back, seldom, or one on. A
-      // predicted branch keeps the load of b1At[-1] off the path from one
-      // code to the next, where a conditional move would put it; the empty
-      // asm stops the compiler from making one.
+      // b1 moves on to the other colour, to the first element past a1: one
+      // back (only after VL2 or VL3, seldom), three on when b2 is a1 (only
+      // after VR1..VR3), else one on. Predicted branches keep the loads of
+      // b1At[-1] and b2 off the path from one code to the next, where
+      // conditional moves would put them; the empty asm stops the compiler
+      // from making them. The line's end, a1 at the width, has b2 there
+      // too (no element lies past it), so it is looked for only in that
+      // branch.
       if (b1At[-1] > a1) [[unlikely]] {
         asm("" : "+r"(b1At));
         --b1At;
+      } else if (b2 <= a1) [[unlikely]] {
+        if (a1 >= width) return;
+        asm("" : "+r"(b1At));
+        b1At += 3;
       } else {
         ++b1At;
       }
-    } else {
-      const std::uint32_t a2 = a1At[1];
-      const bool black = ((a1At - cur) & 1) != 0;
-      const std::uint32_t first = a1 - a0;
-      const std::uint32_t second = a2 - a1;
-      if ((first | second) < kShortRuns) {
-        const Emit c = kHorizontalPairs[black][first][second];
-        w.Put(c.top, c.len);
-      } else {
-        w.Put(kHorizontalCode.top, kHorizontalCode.len);
-        PutRun(w, kRunCodes[black], first);
-        PutRun(w, kRunCodes[!black], second);
-      }
-      if (a2 >= width) return;
-      a0 = a2;
-      a1At += 2;
+      continue;
     }
+    const std::uint32_t a2 = a1At[1];
+    const bool black = ((a1At - cur) & 1) != 0;
+    const std::uint32_t first = a1 - a0;
+    const std::uint32_t second = a2 - a1;
+    if ((first | second) < kShortRuns) {
+      kHorizontalPairs.Put(w, PairIndex(black, first, second));
+    } else {
+      w.Put(kHorizontalCode.top, kHorizontalCode.len);
+      PutRun(w, kRunCodes[black], first);
+      PutRun(w, kRunCodes[!black], second);
+    }
+    if (a2 >= width) return;
+    a0 = a2;
+    a1At += 2;
     while (*b1At <= a0) b1At += 2;
   }
 }

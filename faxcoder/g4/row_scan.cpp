@@ -59,10 +59,9 @@ using FourElements = std::uint32_t __attribute__((vector_size(16)));
 
 // Appends the changes of a mask a byte at a time, with no branch on the
 // pixels: each byte's eight offsets are written whole and the pointer moves
-// on by its count. Writes up to 8 elements past the word's first change
-// position plus 64, never past the word's own pixel positions: element i of
-// the row is at most pixel i, so with the word's pixels at base..base+63 the
-// writes end before index base + 64.
+// on by its count. The writes stay below index base + 64: the row's change
+// number j lies at pixel j or later, so the step for pixels base + 8k on
+// starts at index base + 8k at most.
 inline std::uint32_t* DenseChanges(std::uint64_t t, std::uint32_t base, std::uint32_t* out) {
   FourElements first = {base, base, base, base};
 #pragma GCC unroll 8
