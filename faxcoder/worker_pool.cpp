@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -67,8 +68,8 @@ class WorkerPool {
  private:
   WorkerPool() = default;
 
-  // Starts `count` workers, already counted, with every signal blocked, so that signals go to
-  // the host's own threads. Called without the lock.
+  // Starts `count` workers, already counted, with every signal blocked so
+  // that signals go to the host's own threads. Called without the lock.
   void Start(std::size_t count) {
     if (count == 0) return;
     sigset_t all, previous;
@@ -76,9 +77,13 @@ class WorkerPool {
     ::pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::size_t started = 0;
     for (; started < count; ++started) {
+      // Nothing may pass out of here: the offer is already open, and its
+      // owner would never close it.
       try {
         std::thread([this] { Work(); }).detach();
       } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
         break;
       }
     }

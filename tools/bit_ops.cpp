@@ -22,6 +22,20 @@ constexpr std::array<std::uint8_t, 256> kReverse = MakeReverseTable();
 
 std::uint8_t ReverseBits(std::uint8_t b) { return kReverse[b]; }
 
+void ReverseBitsOfBytes(std::uint8_t* p, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Within each byte: halves swapped, then pairs in each half, then bits in each pair.
+    w = (w & 0xF0F0F0F0F0F0F0F0u) >> 4 | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+    w = (w & 0xCCCCCCCCCCCCCCCCu) >> 2 | (w & 0x3333333333333333u) << 2;
+    w = (w & 0xAAAAAAAAAAAAAAAAu) >> 1 | (w & 0x5555555555555555u) << 1;
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < count; ++i) p[i] = kReverse[p[i]];
+}
+
 void MirrorRow(const std::uint8_t* src, std::uint8_t* dst, std::int64_t width) {
   const std::size_t n = PackedRowBytes(width);
   if (n == 0) return;

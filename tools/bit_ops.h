@@ -17,6 +17,9 @@ constexpr std::uint8_t LastByteMask(std::int64_t width) {
 }
 
 std::uint8_t ReverseBits(std::uint8_t b);
+// ReverseBits on each of `count` bytes in place, eight bytes a step (a TIFF
+// strip stored least significant bit first).
+void ReverseBitsOfBytes(std::uint8_t* p, std::size_t count);
 
 // Writes the `width` pixels of `src` mirrored (pixel x goes to width-1-x)
 // into `dst`; both hold PackedRowBytes(width) bytes, and do not overlap. The

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/bit_ops.h"
+#include "tools/direct_writer.h"
 #include "tools/file_bytes.h"
 #include "tools/image_limits.h"
 #include "tools/tool_error.h"
@@ -148,7 +149,24 @@ DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
 void WritePbm(int fd, const BitmapHandle& b, const std::string& path) {
   const std::string header = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
   const std::size_t rowBytes = PackedRowBytes(b.Width);
-  if (b.Stride() == rowBytes && b.Width % 8 == 0) {
+  const bool wholeBytes = b.Stride() == rowBytes && b.Width % 8 == 0;
+  if (std::uint64_t{rowBytes} * static_cast<std::uint64_t>(b.Height) >= kDirectFrom) {
+    DirectWriter out(fd, path);
+    out.Append(header.data(), header.size());
+    if (wholeBytes) {
+      out.Append(b.Pixels(), b.SizeBytes());
+    } else {
+      const std::uint8_t mask = LastByteMask(b.Width);
+      for (std::int32_t y = 0; y < b.Height; ++y) {
+        out.Append(b.Row(y), rowBytes - 1);
+        const std::uint8_t last = b.Row(y)[rowBytes - 1] & mask;
+        out.Append(&last, 1);
+      }
+    }
+    out.Finish();
+    return;
+  }
+  if (wholeBytes) {
     // A width that is a multiple of 32: rows of whole bytes back to back,
     // so the bitmap is the PBM body as it is.
     WriteAll(fd, header.data(), header.size(), path);

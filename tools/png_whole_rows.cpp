@@ -123,8 +123,8 @@ bool DecodeWholeRows(std::span<const std::uint8_t> file, BitmapHandle& bitmap) {
   for (std::int32_t y = 0; y < bitmap.Height; ++y, line += rowBytes + 1) {
     std::uint8_t* pixels = line + 1;
     if (!Unfilter(line[0], pixels, previous, rowBytes)) return false;
-    std::uint8_t* out = bitmap.Row(y);
-    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<std::uint8_t>(~pixels[i]);  // PNG gray: 0 is black
+    std::memcpy(bitmap.Row(y), pixels, rowBytes);
+    InvertBytes(bitmap.Row(y), rowBytes);  // PNG gray: 0 is black
     previous = pixels;
   }
   return true;

@@ -83,8 +83,7 @@ std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, 
                                                                     g4::MostCodedBytes(w, rows)));
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
     if (size > 0 && TIFFReadRawStrip(tif, s, raw.data(), size) != size) throw TiffError("damaged TIFF data");
-    if (fillOrder == FILLORDER_LSB2MSB)
-      for (std::uint8_t& byte : raw) byte = ReverseBits(byte);
+    if (fillOrder == FILLORDER_LSB2MSB) ReverseBitsOfBytes(raw.data(), raw.size());
     if (strips == 1) {
       if (onlyStrip != nullptr) *onlyStrip = raw;
       return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));

@@ -1,8 +1,11 @@
-// Block transposes and row mirrors against a pixel-by-pixel reference, at sizes around the 8-pixel block edges.
+// Byte bit reversal against the table; block transposes and row mirrors against a pixel reference around 8-bit edges.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/tools/bitmap_fixtures.h"
+#include "tools/bit_ops.h"
 #include "tools/orientation_ops.h"
 
 namespace {
@@ -12,6 +15,22 @@ struct Size {
   int w, h;
 };
 constexpr Size kSizes[] = {{1, 1}, {8, 8}, {7, 9}, {9, 7}, {17, 3}, {64, 65}, {100, 37}, {129, 130}};
+
+// Every byte value, at every start and length around the 8-byte steps.
+TEST(BitOps, ReversingBytesMatchesTheTable) {
+  std::vector<std::uint8_t> all(256 + 40);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 151 + 7);
+  for (std::size_t start = 0; start < 9; ++start)
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                    std::size_t{17}, all.size() - 9}) {
+      std::vector<std::uint8_t> bytes = all;
+      cals_tool::ReverseBitsOfBytes(bytes.data() + start, count);
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool inside = i >= start && i < start + count;
+        ASSERT_EQ(bytes[i], inside ? cals_tool::ReverseBits(all[i]) : all[i]) << start << " " << count << " " << i;
+      }
+    }
+}
 
 TEST(BitOps, TransposeMatchesPixelReference) {
   for (const Size s : kSizes) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/tools/bitmap_fixtures.h"
 #include "tools/bit_ops.h"
@@ -18,9 +19,13 @@ using namespace cals_test;
 TEST(PbmWriter, WritesHeaderAndRowsExactlyForEveryWidth) {
   // 64 and 2592: rows back to back in the bitmap; 60: whole bytes, padded
   // rows; 45: a partial last byte with garbage past the width to be cleared.
-  for (const int width : {64, 2592, 60, 45}) {
-    SCOPED_TRACE(width);
-    BitmapHandle page = RandomBitmap(width, 37, 4);
+  // Bodies of 4 MiB and more are written past the page cache, in whole
+  // blocks and a buffered tail: 2592 x 13000 as the bitmap lies, 4095 x
+  // 8200 row by row.
+  const std::pair<int, int> sizes[] = {{64, 37}, {2592, 37}, {60, 37}, {45, 37}, {2592, 13000}, {4095, 8200}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    BitmapHandle page = RandomBitmap(width, height, 4);
     const std::size_t rowBytes = cals_tool::PackedRowBytes(width);
     const auto outside = static_cast<std::uint8_t>(~cals_tool::LastByteMask(width));
     for (int y = 0; y < page.Height; ++y) {  // black past the width, and in the padding bytes
@@ -34,10 +39,10 @@ TEST(PbmWriter, WritesHeaderAndRowsExactlyForEveryWidth) {
     ::close(fd);
     const std::vector<std::uint8_t> bytes = cals_tool::ReadWholeFile(path);
     std::filesystem::remove(path);
-    const std::string header = "P4\n" + std::to_string(width) + " 37\n";
-    ASSERT_EQ(bytes.size(), header.size() + rowBytes * 37);
+    const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+    ASSERT_EQ(bytes.size(), header.size() + rowBytes * static_cast<std::size_t>(height));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
-    for (int y = 0; y < 37; ++y) {
+    for (int y = 0; y < height; ++y) {
       const std::uint8_t* row = &bytes[header.size() + rowBytes * static_cast<std::size_t>(y)];
       for (int x = 0; x < width; ++x)
         ASSERT_EQ(((row[x / 8] >> (7 - x % 8)) & 1) != 0, Pixel(page, x, y)) << x << ", " << y;
