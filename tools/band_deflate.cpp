@@ -18,15 +18,16 @@
 namespace cals_tool {
 namespace {
 
-// libdeflate's level 6: on the bundled 300 dpi page and the drawing, in
-// bands of 128 KiB and more, 1.6 % and 2.1 % more bytes than
-// GraphicsMagick's PNG in a third of the time zlib's level 6 takes.
+// libdeflate's level 6: on the bundled 300 dpi page and the drawing, in the
+// bands below, 1 % and 2.3 % more bytes than GraphicsMagick's PNG, in half
+// the processor time the tuned zlib level 6 took.
 constexpr int kLevel = 6;
 // A band holds a quarter of a thread's share of the image, but no less than
-// 128 KiB (each band starts without the scanlines before it as history:
-// 64 KiB bands cost 2 % more bytes on a text page) and no more than 4 MiB
-// (so that little is held at once).
-constexpr std::size_t kMinBandBytes = std::size_t{256} << 10;
+// 192 KiB (each band starts without the scanlines before it as history:
+// on the 300 dpi page 64 KiB bands cost 3.6 % more bytes than one stream,
+// 192 KiB bands 1 %; its six bands take 9 % less time than four of 256 KiB)
+// and no more than 4 MiB (so that little is held at once).
+constexpr std::size_t kMinBandBytes = std::size_t{192} << 10;
 constexpr std::size_t kMaxBandBytes = std::size_t{4} << 20;
 // zlib header: deflate, 32 KiB window, FLEVEL 2 (the default level), FCHECK
 // making the pair a multiple of 31.
