@@ -87,3 +87,27 @@ TEST(Bitmap, LargeStorageIsZeroedWritableAndKeptByPrefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap's storage is zeroed whatever the storage it was given held
+// before: bitmaps released and allocated again, of the same size and of
+// sizes that share a mapped length or not, small and mapped.
+TEST(Bitmap, StorageAllocatedAfterAReleaseIsZeroed) {
+  using Orbimatix::Kernel::BitmapHandle;
+  // Widths at 1 bit per pixel, 1000 rows: 64 KB (heap), 1 MB and 1.9 MB
+  // (one 2 MiB mapping), 3 MB, 9.6 MB.
+  const std::int32_t widths[] = {512, 8192, 15200, 24000, 76800, 8192, 15200, 8192};
+  for (int round = 0; round < 2; ++round)
+    for (const std::int32_t width : widths) {
+      SCOPED_TRACE(width);
+      BitmapHandle b;
+      ASSERT_EQ(b.Allocate(width, 1000), 1);
+      const std::uint8_t* first = b.Row(0);
+      const std::uint8_t* end = first + b.SizeBytes();
+      EXPECT_TRUE(std::all_of(first, end, [](std::uint8_t byte) { return byte == 0; }));
+      std::fill(b.Row(0), b.Row(0) + b.SizeBytes(), std::uint8_t{0xA5});
+    }
+}
+
+}  // namespace
