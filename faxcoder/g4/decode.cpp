@@ -151,6 +151,11 @@ struct LineDecoder {
     while (*b1 <= a1) b1 += 2;
   }
 
+  // Whether the buffered bits start with the horizontal code.
+  static bool StartsHorizontal(const BitReader& r) {
+    return (r.Peek() >> (64 - codes::kHorizontal.len)) == codes::kHorizontal.bits;
+  }
+
   // One vertical or pass code, perhaps with a second one (see kModes), at
   // the front of the buffer. Returns false when it ends the line, with the
   // outcome in `stop`.
@@ -222,19 +227,32 @@ struct LineDecoder {
       // follows the third lookup (the horizontal path needs 3 + 18). Every
       // path leaves kModeBits buffered for the next lookup. (A fourth step
       // per refill measured slower: more registers spill.)
+      //
+      // A horizontal code is told from the bits before the mode entry is
+      // read: where it comes follows the data, so its branch is often
+      // mispredicted, and one that waits for no load costs fewer cycles.
+      // (Tested in one condition with the entry's kind, it compiled slower.)
       const tables::Mode* mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
-      r.Refill();
-      if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
-        if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
-        mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+      if (!StartsHorizontal(r)) [[likely]] {
+        r.Refill();
         if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
           if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
           mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
-          if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
-            if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
-            continue;
+          if (!StartsHorizontal(r)) [[likely]] {
+            if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+              if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+              mode = &tables::kModes[r.Peek() >> (64 - tables::kModeBits)];
+              if (!StartsHorizontal(r)) [[likely]] {
+                if (mode->kind <= tables::kModeVerticalPair) [[likely]] {
+                  if (!Vertical(r, *mode, cur, out, b1, a0, count, stop)) return stop;
+                  continue;
+                }
+              }
+            }
           }
         }
+      } else {
+        r.Refill();
       }
       const tables::Mode& m = *mode;
       // The most common of the others first, without the switch's compares.
