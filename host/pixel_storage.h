@@ -18,7 +18,9 @@ namespace Orbimatix::Kernel::pixel_storage {
 inline constexpr std::size_t kMappedFrom = std::size_t{256} << 10;
 
 // Zeroed bytes, or nullptr when the system has none; released by Release
-// with the same size.
+// with the same size. Each thread keeps the last mapped block of up to
+// 8 MiB it released for its next one of the same mapped length (cleared
+// then), so a thread holds at most that much beyond its bitmaps.
 std::uint8_t* Obtain(std::size_t bytes);
 void Release(std::uint8_t* block, std::size_t bytes);
 
