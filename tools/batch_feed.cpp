@@ -43,9 +43,11 @@ std::size_t BatchQueue::Found() const {
 
 namespace {
 
-fs::path Absolute(const std::string& path) {
-  std::error_code ignored;
-  return fs::absolute(path, ignored).lexically_normal();
+// As fs::absolute against the working folder read once for the batch,
+// instead of a getcwd for every path.
+fs::path Absolute(const std::string& path, const fs::path& cwd) {
+  const fs::path given(path);
+  return (given.is_absolute() ? given : given.empty() ? cwd : cwd / given).lexically_normal();
 }
 
 bool IsFolder(const std::string& path) {
@@ -55,8 +57,9 @@ bool IsFolder(const std::string& path) {
 
 class Feeder {
  public:
-  Feeder(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue)
-      : settings_(settings), queue_(queue), base_(CommonFolder(operands)) {
+  Feeder(const std::vector<std::string>& operands, const std::vector<bool>& isFolder, const fs::path& cwd,
+         const FeedSettings& settings, BatchQueue& queue)
+      : settings_(settings), queue_(queue), cwd_(cwd), base_(CommonFolder(operands, isFolder, cwd)) {
     std::error_code ignored;
     outputFolder_ = fs::weakly_canonical(settings.outputDir, ignored);
   }
@@ -67,7 +70,7 @@ class Feeder {
     std::vector<BatchItem> toPlan;
     for (const std::string& input : inputs) {
       PlannedItem p;
-      p.item = {{input}, BatchOutputPath(settings_.outputDir, base_, input, settings_.kind)};
+      p.item = {{input}, BatchOutputPath(settings_.outputDir, base_, input, settings_.kind, cwd_)};
       struct stat st {};
       if (settings_.skipExisting && ::lstat(p.item.output.c_str(), &st) == 0) p.skipped = "output exists";
       if (p.skipped.empty()) toPlan.push_back(p.item);
@@ -116,6 +119,7 @@ class Feeder {
 
   const FeedSettings& settings_;
   BatchQueue& queue_;
+  fs::path cwd_;
   std::string base_;
   fs::path outputFolder_;
   OutputPlanner planner_;  // every group against the groups before it
@@ -123,10 +127,12 @@ class Feeder {
 
 }  // namespace
 
-std::string CommonFolder(const std::vector<std::string>& operands) {
+std::string CommonFolder(const std::vector<std::string>& operands, const std::vector<bool>& isFolder,
+                         const fs::path& cwd) {
   std::optional<fs::path> common;
-  for (const std::string& operand : operands) {
-    const fs::path folder = IsFolder(operand) ? Absolute(operand) : Absolute(operand).parent_path();
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const fs::path absolute = Absolute(operands[i], cwd);
+    const fs::path folder = isFolder[i] ? absolute : absolute.parent_path();
     if (!common) {
       common = folder;
       continue;
@@ -139,9 +145,9 @@ std::string CommonFolder(const std::vector<std::string>& operands) {
   return common ? common->string() : std::string("/");
 }
 
-std::string BatchOutputPath(const std::string& dir, const std::string& base, const std::string& input,
-                            FileKind kind) {
-  const fs::path absolute = Absolute(input);
+std::string BatchOutputPath(const std::string& dir, const std::string& base, const std::string& input, FileKind kind,
+                            const fs::path& cwd) {
+  const fs::path absolute = Absolute(input, cwd);
   std::string name = absolute.filename().string();
   if (name.size() > 3 && name.ends_with(".gz")) name.resize(name.size() - 3);
   if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
@@ -152,17 +158,21 @@ std::string BatchOutputPath(const std::string& dir, const std::string& base, con
 }
 
 void FeedBatch(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue) {
-  Feeder feeder(operands, settings, queue);
+  std::vector<bool> isFolder;
+  for (const std::string& operand : operands) isFolder.push_back(IsFolder(operand));
+  std::error_code noFolder;  // the working folder is gone: relative paths stay as given
+  const fs::path cwd = fs::current_path(noFolder);
+  Feeder feeder(operands, isFolder, cwd, settings, queue);
   std::vector<std::string> files;
-  for (const std::string& operand : operands)
-    if (!IsFolder(operand)) files.push_back(operand);
+  for (std::size_t i = 0; i < operands.size(); ++i)
+    if (!isFolder[i]) files.push_back(operands[i]);
   if (!files.empty()) feeder.Group(files);
-  for (const std::string& operand : operands) {
-    if (!IsFolder(operand)) continue;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (!isFolder[i]) continue;
     if (settings.recursive) {
-      feeder.Walk(fs::path(operand));
+      feeder.Walk(fs::path(operands[i]));
     } else {
-      feeder.Refuse(operand, "is a folder (-r walks folders)");
+      feeder.Refuse(operands[i], "is a folder (-r walks folders)");
     }
   }
   queue.Close();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,15 +49,16 @@ struct FeedSettings {
   bool skipExisting = false;  // an output that exists is left as it is
 };
 
-// The common folder of the operands (a folder operand itself, a file's own
-// folder), lexically, as absolute paths: outputs keep the inputs' folders
-// below it.
-std::string CommonFolder(const std::vector<std::string>& operands);
+// The common folder of the operands (a folder operand itself, where
+// isFolder says so, a file's own folder), lexically, as absolute paths
+// against `cwd`: outputs keep the inputs' folders below it.
+std::string CommonFolder(const std::vector<std::string>& operands, const std::vector<bool>& isFolder,
+                         const std::filesystem::path& cwd);
 
 // DIR/<input's folder below `base`>/<input's name without its extension
-// (and a .gz)><extension of kind>.
-std::string BatchOutputPath(const std::string& dir, const std::string& base, const std::string& input,
-                            FileKind kind);
+// (and a .gz)><extension of kind>, the input taken against `cwd`.
+std::string BatchOutputPath(const std::string& dir, const std::string& base, const std::string& input, FileKind kind,
+                            const std::filesystem::path& cwd);
 
 // Pushes every item of the operands and closes the queue. File operands
 // are planned together first; each walked folder's files (every regular

@@ -1,4 +1,4 @@
-// The served Open and the guarded Close's verdict: the stream's own failure first, then its sync to disk.
+// The served Open and the guarded Close's verdict: whether every write of the stream went through.
 // SPDX-License-Identifier: MIT
 #include "tools/guarded_redirects.h"
 
@@ -30,16 +30,18 @@ KernelCodecsRedirects ServedFileTable(int fd, std::string servedName) {
   return table;
 }
 
-std::string WrittenToDisk(Stream& stream) {
-  if (stream.Failed()) return "a write to the file failed (disk full?)";
-  if (auto* file = dynamic_cast<FileStream*>(&stream); file != nullptr && !file->Sync())
-    return "the file could not be written to disk (disk full?)";
-  return {};
+// Whether every write went through, the stream's buffer written out first.
+// The data goes to disk with the rest of the output when it lands (its
+// fsync, or its band's), which fails the file as well when it cannot; a
+// sync here, per save, would cost each file a journal commit of its own and
+// defeat a batch's syncing in bands.
+std::string WriteFailure(Stream& stream) {
+  return !stream.Flush() || stream.Failed() ? "a write to the file failed (disk full?)" : std::string();
 }
 
 }  // namespace
 
 GuardedRedirects::GuardedRedirects(int fd, std::string servedName)
-    : WatchedCloseRedirects(ServedFileTable(fd, std::move(servedName)), WrittenToDisk) {}
+    : WatchedCloseRedirects(ServedFileTable(fd, std::move(servedName)), WriteFailure) {}
 
 }  // namespace cals_tool

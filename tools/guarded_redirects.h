@@ -11,9 +11,10 @@ namespace cals_tool {
 // Open gives a stream over a duplicate of `fd` for the name `servedName`
 // and nothing for any other name, so the codec writes into the file the
 // caller created without reaching it by name. Every stream the codec closes
-// is watched: one that reports Failed(), or whose bytes cannot be forced to
-// disk (FileStream::Sync), marks the table as failed (Failure()). Only then
-// is the stream released as usual.
+// is watched: one whose buffered bytes cannot be written out (Flush) or
+// that reports Failed() marks the table as failed (Failure()). Only then is
+// the stream released as usual. Nothing is synced here: the output's
+// landing syncs it.
 class GuardedRedirects : public Orbimatix::Kernel::Codecs::WatchedCloseRedirects {
  public:
   GuardedRedirects(int fd, std::string servedName);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "host/bitmap.h"
 #include "tools/file_kind.h"
 
 namespace cals_tool {
@@ -15,7 +17,10 @@ namespace cals_tool {
 // which the program loads from beside the kernel library (where the codec
 // modules lie) the first time a kind of it is read, written or read back;
 // the modules' code binds to the program's own for everything else.
-enum class FormatLibrary { Png, Tiff, Pdf };
+// PNG output, which needs libdeflate (and zlib's checksums) but not
+// libspng, is a module of its own; the PNG module inflates 1-bit input
+// through libdeflate too.
+enum class FormatLibrary { Png, PngOutput, Tiff, Pdf };
 
 // A module's table; the entries of the other modules' kinds are null.
 struct LibraryFormats {
@@ -23,6 +28,8 @@ struct LibraryFormats {
   SourceShape (*probeTiff)(const ReadRequest& request) = nullptr;
   std::unique_ptr<PageSource> (*readPng)(const ReadRequest& request) = nullptr;
   std::unique_ptr<PageSource> (*readTiff)(const ReadRequest& request) = nullptr;
+  void (*writePng)(int fd, const Orbimatix::Kernel::BitmapHandle& bitmap, const std::string& path,
+                   unsigned threads) = nullptr;
   std::unique_ptr<PageWriter> (*openTiff)(const OpenRequest& request) = nullptr;
   std::unique_ptr<PageWriter> (*openPdf)(const OpenRequest& request) = nullptr;
   std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request) = nullptr;
@@ -37,6 +44,7 @@ const LibraryFormats& LoadLibraryFormats(FormatLibrary library);
 // The modules' implementations, which their tables hold.
 SourceShape ProbePngThroughLibspng(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request);
+// WritePng (png_io.h) is the PNG output module's writer.
 SourceShape ProbeTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageSource> ReadTiffThroughLibtiff(const ReadRequest& request);
 std::unique_ptr<PageWriter> OpenTiffThroughLibtiff(const OpenRequest& request);

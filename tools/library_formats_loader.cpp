@@ -30,6 +30,10 @@ const LibraryFormats& LoadLibraryFormats(FormatLibrary library) {
       static const LibraryFormats* const png = Load(CALS_FORMAT_MODULE_PNG);
       return *png;
     }
+    case FormatLibrary::PngOutput: {
+      static const LibraryFormats* const pngOutput = Load(CALS_FORMAT_MODULE_PNG_OUTPUT);
+      return *pngOutput;
+    }
     case FormatLibrary::Tiff: {
       static const LibraryFormats* const tiff = Load(CALS_FORMAT_MODULE_TIFF);
       return *tiff;

@@ -78,6 +78,11 @@ class OneImageTarget final : public PageWriter {
   OpenRequest request_;
 };
 
+// PNG is written by the PNG output module, loaded on first use.
+void WritePngThroughModule(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned threads) {
+  LoadLibraryFormats(FormatLibrary::PngOutput).writePng(fd, bitmap, path, threads);
+}
+
 // PBM is written on the calling thread alone.
 void WritePbmOnOneThread(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned) {
   WritePbm(fd, bitmap, path);
@@ -92,7 +97,7 @@ std::unique_ptr<PageWriter> OpenPbmTarget(const OpenRequest& request) {
   return std::make_unique<OneImageTarget<WritePbmOnOneThread, INT32_MAX>>(request);
 }
 std::unique_ptr<PageWriter> OpenPngTarget(const OpenRequest& request) {
-  return std::make_unique<OneImageTarget<WritePng, kPngLargestDpi>>(request);
+  return std::make_unique<OneImageTarget<WritePngThroughModule, kPngLargestDpi>>(request);
 }
 std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request) {
   return LoadLibraryFormats(FormatLibrary::Tiff).openTiff(request);
