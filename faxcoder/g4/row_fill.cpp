@@ -31,7 +31,8 @@ constexpr unsigned kLastPixelBit = 56;
 RowFiller::RowFiller(std::uint32_t outWidth, std::uint32_t width)
     : outWidth_(outWidth < width ? outWidth : width),
       clip_(outWidth < width),
-      words_((std::size_t{outWidth_} + 63) / 64 + 1, 0) {}
+      words_((std::size_t{outWidth_} + 63) / 64 + 1, 0),
+      held_(words_.size(), 0) {}
 
 void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
   const std::size_t rowWords = words_.size() - 1;
@@ -65,35 +66,46 @@ void RowFiller::BuildByRuns(const std::uint32_t* e, std::size_t count, std::uint
 
 // Each element toggles the pixels from it to the end of its word, and the
 // colour at the end of each word carries into the next. Elements come in
-// order, so a word's toggles are gathered in a register and stored at each
-// element, without reading memory back; words no element falls in keep 0.
+// order; one running XOR of their toggles over the whole line is stored at
+// each element's word, without reading memory back. That is one XOR per
+// element on the chain from one to the next (starting afresh at each word
+// would add a second); a word's own toggles are then the change of the
+// running value from the words before it. `held` marks the words that hold
+// elements: the others take no change.
 void RowFiller::BuildByToggles(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
   std::uint64_t* t = words_.data();
+  std::uint8_t* held = held_.data();
   const std::uint32_t end = outWidth_;
   // Elements at or past outWidth change only pixels that are not written.
   std::size_t used = count;
   if (clip_)
     while (used > 0 && e[used - 1] >= end) --used;
-  std::size_t word = 0;
   std::uint64_t acc = 0;
   for (std::size_t i = 0; i < used; ++i) {
     const std::uint32_t x = e[i];
-    const std::size_t w = x >> 6;
-    acc = (w == word ? acc : 0) ^ kBlackFrom[x & 63];
-    t[w] = acc;
-    word = w;
+    acc ^= kBlackFrom[x & 63];
+    t[x >> 6] = acc;
+    held[x >> 6] = 1;
   }
+  std::uint64_t before = 0;  // the running value after the words so far
+  std::uint64_t carry = 0;
+  // Word k's pixels, which leaves it zero and unmarked for the next line.
+  const auto pixels = [&](std::size_t k) {
+    const std::uint64_t after = held[k] != 0 ? t[k] : before;
+    const std::uint64_t v = after ^ before ^ carry;
+    before = after;
+    t[k] = 0;
+    held[k] = 0;
+    return v;
+  };
   const std::size_t rowBytes = (std::size_t{end} + 7) / 8;
   const std::size_t last = words_.size() - 2;  // the row's last word
-  std::uint64_t carry = 0;
   for (std::size_t k = 0; k < last; ++k) {
-    const std::uint64_t v = t[k] ^ carry;
-    t[k] = 0;
+    const std::uint64_t v = pixels(k);
     std::memcpy(out + 8 * k, &v, 8);
     carry = std::uint64_t{0} - ((v >> kLastPixelBit) & 1);
   }
-  std::uint64_t v = t[last] ^ carry;
-  t[last] = 0;
+  std::uint64_t v = pixels(last);
   if (end % 64 != 0) v &= ~kBlackFrom[end % 64];  // the pixels past outWidth white
   std::memcpy(out + 8 * last, &v, rowBytes - 8 * last);
 }

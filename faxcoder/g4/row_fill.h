@@ -52,6 +52,9 @@ class RowFiller {
   // The row being built, in memory order; all zero at the start of a line.
   // A spare word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;
+  // Dense lines: 1 for each word that holds an element; all zero at the
+  // start of a line.
+  std::vector<std::uint8_t> held_;
 };
 
 }  // namespace g4
