@@ -52,9 +52,10 @@ void StartLanding(BandOutput& entry) {
 }
 
 std::optional<dev_t> SyncData(std::vector<BandOutput>& band) {
-  // A band on one file system is synced by one syncfs: one journal commit
-  // and one flush of the disk's cache, where an fsync each flushes it once
-  // per file (measured: 0.1 ms a file here, most of the landing). It also
+  // A band on one file system is synced by one syncfs: one flush of the
+  // disk's cache (and one journal commit where there is a journal), where
+  // an fsync each flushes it once per file (measured: 0.1 ms a file on this
+  // ext4, most of the landing). It also
   // writes back what others left dirty on that file system. Should it fail
   // (a writeback error anywhere there), each output is synced on its own,
   // so that a failure goes to the files it concerns.

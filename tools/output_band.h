@@ -1,4 +1,4 @@
-// A band of finished temporaries made durable together: one journal commit for many files instead of one each.
+// A band of finished temporaries made durable together: one sync and cache flush for many files, not one each.
 // SPDX-License-Identifier: MIT
 #pragma once
 
