@@ -28,9 +28,8 @@ std::size_t MappedLength(std::size_t bytes) { return (bytes + kHugePage - 1) / k
 // thread, and a fresh huge page for each cost its allocation and 2 MiB of
 // zeroing in the kernel (15 % of the processor time of a batch on 15
 // threads), where the kept block, its pages present, is cleared by memset
-// over the bytes asked for. Larger blocks go back at once: bitmaps of many
-// megabytes are filled by many threads, which one memset would hold up.
-constexpr std::size_t kKeptUpTo = std::size_t{8} << 20;
+// over the bytes asked for. Blocks above kKeptUpTo go back at once: bitmaps
+// of many megabytes are filled by many threads, which one memset would hold up.
 
 struct KeptBlock {
   std::uint8_t* block = nullptr;

@@ -17,6 +17,11 @@ namespace Orbimatix::Kernel::pixel_storage {
 // ms for 1 MiB under a hypervisor), at most 2 MiB of memory per bitmap.
 inline constexpr std::size_t kMappedFrom = std::size_t{256} << 10;
 
+// Each thread keeps the last mapped block up to this length it released,
+// for its next one of the same mapped length (cleared then), so a thread
+// holds at most this much beyond its bitmaps.
+inline constexpr std::size_t kKeptUpTo = std::size_t{8} << 20;
+
 // Zeroed bytes, or nullptr when the system has none; released by Release
 // with the same size.
 std::uint8_t* Obtain(std::size_t bytes);

@@ -116,7 +116,7 @@ class ConvertRun {
   void Work() {
     while (std::optional<PlannedItem> planned = queue_.Pop()) Run(*planned);
   }
-  // The items not yet taken are left (a run that ends abnormally).
+  // No more items come: the helpers finish what is queued, then end.
   void Stop() { queue_.Close(); }
   std::size_t Salvaged() const { return salvaged_.load(); }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "tools/bit_ops.h"
@@ -21,9 +22,6 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '
 // type and data. Lengths above 2^31 - 1 are invalid.
 constexpr std::size_t kChunkFrame = 12;
 constexpr std::uint32_t kLargestChunk = 0x7FFFFFFF;
-// The scanlines are held as an 8-bit bitmap this many bytes wide (a multiple
-// of 4, so its rows lie back to back): pixel storage, within the budget.
-constexpr std::int32_t kScratchWidth = 4096;
 
 enum Filter : std::uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
 
@@ -107,19 +105,22 @@ bool DecodeWholeRows(std::span<const std::uint8_t> file, BitmapHandle& bitmap) {
 
   const std::size_t rowBytes = PackedRowBytes(bitmap.Width);
   const std::size_t total = ScanlineBytes(bitmap.Width, bitmap.Height);
-  BitmapHandle scanlines;
-  const auto rows = static_cast<std::int32_t>((total + kScratchWidth - 1) / kScratchWidth);
-  if (scanlines.Allocate(kScratchWidth, rows, 8) != Orbimatix::Kernel::status::kSuccess) return false;
+  // Heap memory in small pages, counted in the conversion's admission
+  // (WholeRowsBytes): the pixel storage's huge pages cost far more whenever
+  // the hypervisor has taken their memory back (up to 45 ms for 16 MB,
+  // against 7 to 10 ms of small-page faults).
+  const std::unique_ptr<std::uint8_t[]> scanlines(new (std::nothrow) std::uint8_t[total]);
+  if (!scanlines) return false;
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
   // Exactly the scanlines: a stream that ends before them or holds more
   // fails, as does a wrong zlib header or Adler-32.
-  if (!inflater || libdeflate_zlib_decompress(inflater.get(), stream.data(), stream.size(), scanlines.Pixels(), total,
+  if (!inflater || libdeflate_zlib_decompress(inflater.get(), stream.data(), stream.size(), scanlines.get(), total,
                                               nullptr) != LIBDEFLATE_SUCCESS)
     return false;
 
   const std::vector<std::uint8_t> zeroRow(rowBytes);
   const std::uint8_t* previous = zeroRow.data();
-  std::uint8_t* line = scanlines.Pixels();
+  std::uint8_t* line = scanlines.get();
   for (std::int32_t y = 0; y < bitmap.Height; ++y, line += rowBytes + 1) {
     std::uint8_t* pixels = line + 1;
     if (!Unfilter(line[0], pixels, previous, rowBytes)) return false;
