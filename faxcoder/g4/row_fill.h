@@ -21,8 +21,9 @@ class RowFiller {
 
  private:
   // Lines with fewer elements than this per 64-pixel word of the row are
-  // built run by run; denser ones (noise, halftones) by toggles.
-  static constexpr std::size_t kDenseElementsPerWord = 16;
+  // built run by run; denser ones (text, noise, halftones) by toggles, which
+  // cost less per element but take a pass over every word of the row.
+  static constexpr std::size_t kDenseElementsPerWord = 4;
 
   void BuildByRuns(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
   void BuildByToggles(const std::uint32_t* e, std::size_t count, std::uint8_t* out);
