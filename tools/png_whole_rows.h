@@ -12,8 +12,12 @@ namespace cals_tool {
 // The most bytes the file and its inflated scanlines (one filter byte and
 // the packed pixels per row) may take together to be decoded whole: above
 // that, the rows are inflated as a stream. Inflating the whole stream at once
-// takes a third of the time zlib's inflate takes on bilevel pages.
-inline constexpr std::uint64_t kWholeRowsLimit = std::uint64_t{64} << 20;
+// takes a third of the time zlib's inflate takes on bilevel pages; but the
+// scanlines are memory the process must be given fresh, which under a
+// hypervisor costs more than that for a drawing of 15 MB (51 against 31 ms
+// whole-process on the bundled drawing), so only letter pages up to 400 dpi
+// are decoded whole.
+inline constexpr std::uint64_t kWholeRowsLimit = std::uint64_t{4} << 20;
 
 // The memory DecodeWholeRows holds besides the bitmap, for a file of
 // `fileBytes` with that size; 0 when it does not apply (the stream is

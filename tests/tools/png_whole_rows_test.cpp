@@ -159,7 +159,8 @@ TEST(PngWholeRows, RefusesEveryFaultOfTheStream) {
 // A file of a size beyond the bound is left to the streaming decoder.
 TEST(PngWholeRows, LargePagesAreLeftToTheStream) {
   EXPECT_GT(cals_tool::WholeRowsBytes(2592, 3300, 151000), 0u);
-  EXPECT_EQ(cals_tool::WholeRowsBytes(32768, 32768, 1000), 0u);  // 128 MiB of scanlines
+  EXPECT_EQ(cals_tool::WholeRowsBytes(13600, 8800, 334000), 0u);  // the bundled drawing: 15 MB of scanlines
+  EXPECT_EQ(cals_tool::WholeRowsBytes(32768, 32768, 1000), 0u);   // 128 MiB
 }
 
 // Through the reader: a damaged IDAT still fails with libspng's message.
