@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/output_band.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,17 @@ std::optional<dev_t> SharedFileSystem(const std::vector<BandOutput>& band) {
   return standing > 1 ? std::optional<dev_t>(device) : std::nullopt;
 }
 
+// After a syncfs that succeeded: syncfs gives a descriptor only the file
+// system's writeback errors since it was opened (or not yet seen by anyone),
+// so a failed page of one output, seen by an earlier band's sync or another
+// program's, passes unreported through a later-opened one. Each output's own
+// descriptor still holds any error of its pages; waiting for their
+// writeback, of which none is left, reports it, at no disk flush.
+void CheckOwnWriteback(BandOutput& entry) {
+  if (::sync_file_range(entry.output->Descriptor(), 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE) != 0)
+    throw SystemError("cannot write " + entry.output->Path());
+}
+
 }  // namespace
 
 void StartLanding(BandOutput& entry) {
@@ -62,8 +74,9 @@ std::optional<dev_t> SyncData(std::vector<BandOutput>& band) {
   if (const std::optional<dev_t> shared = SharedFileSystem(band))
     for (const BandOutput& entry : band)
       if (!entry.failure) {
-        if (::syncfs(entry.output->Descriptor()) == 0) return shared;
-        break;
+        if (::syncfs(entry.output->Descriptor()) != 0) break;
+        ForEachStanding(band, CheckOwnWriteback);
+        return shared;
       }
   ForEachStanding(band, [](BandOutput& e) { e.output->FinishSync(); });
   return std::nullopt;
