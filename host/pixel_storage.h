@@ -11,11 +11,12 @@ namespace Orbimatix::Kernel::pixel_storage {
 // until first written, and come as 2 MiB transparent huge pages where the
 // kernel offers them, so that threads filling a bitmap of hundreds of
 // megabytes take hundreds of page faults instead of hundreds of thousands
-// (those serialise on the process's memory map). A page of 256 KiB to 2 MiB
-// (a letter page at 200 to 400 dpi) takes one huge page too: zeroing it costs
-// less than the 64 to 512 small-page faults it replaces (0.05 against 0.36
-// ms for 1 MiB under a hypervisor), at most 2 MiB of memory per bitmap.
-inline constexpr std::size_t kMappedFrom = std::size_t{256} << 10;
+// (those serialise on the process's memory map). A smaller bitmap (a letter
+// page at 300 dpi) stays in small pages: a huge page for it saves 0.3 ms
+// when its memory is at hand, but costs 5 ms when the hypervisor has taken
+// that memory back, which, between runs of other programs, is every other
+// time.
+inline constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
 
 // Each thread keeps the last mapped block up to this length it released,
 // for its next one of the same mapped length (cleared then), so a thread
