@@ -3,9 +3,13 @@
 #include "tools/output_band.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 
@@ -29,13 +33,22 @@ void ForEachStanding(std::vector<BandOutput>& band, Step step) {
   for (BandOutput& entry : band) IfStanding(entry, step);
 }
 
-// The one file system of two or more standing outputs, if they share one.
+// The file systems whose syncfs puts all their data and metadata on their
+// storage: local disks, and memory, where fsync has nothing more to do.
+// Elsewhere it may stop short of an fsync each: FUSE answers it in the
+// kernel without asking the server (which an fsync reaches), network file
+// systems ask no flush of the server.
+constexpr std::array<decltype(statfs::f_type), 5> kSyncedWhole = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, TMPFS_MAGIC};
+
+// The one file system of two or more standing outputs, if they share one
+// that syncfs makes durable.
 std::optional<dev_t> SharedFileSystem(const std::vector<BandOutput>& band) {
   std::size_t standing = 0;
   dev_t device = 0;
   for (const BandOutput& entry : band) {
     if (entry.failure) continue;
-    if (standing++ != 0 && entry.device != device) return std::nullopt;
+    if (!entry.syncedWhole || (standing++ != 0 && entry.device != device)) return std::nullopt;
     device = entry.device;
   }
   return standing > 1 ? std::optional<dev_t>(device) : std::nullopt;
@@ -60,6 +73,9 @@ void StartLanding(BandOutput& entry) {
     struct stat st {};
     if (::fstat(e.output->Descriptor(), &st) != 0) throw SystemError("cannot inspect " + e.output->Path());
     e.device = st.st_dev;
+    struct statfs fileSystem {};
+    e.syncedWhole = ::fstatfs(e.output->Descriptor(), &fileSystem) == 0 &&
+                    std::find(kSyncedWhole.begin(), kSyncedWhole.end(), fileSystem.f_type) != kSyncedWhole.end();
   });
 }
 

@@ -17,6 +17,7 @@ struct BandOutput {
   std::unique_ptr<PendingOutput> output;
   std::optional<ToolError> failure;  // set when it did not land; its temporary goes with the object
   dev_t device = 0;                  // of its file system, found by StartLanding
+  bool syncedWhole = false;          // that file system's syncfs makes it durable (StartLanding)
 };
 
 // Starts the writeback of a finished output (PendingOutput::StartSync), as
