@@ -139,6 +139,10 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
   if (read != status::kSuccess) return read;
 
   const unsigned runThreads = threads != 0 ? threads : CoreCount();
+  // Threads filling one bitmap fault its pages in concurrently, which in
+  // small pages serialise on the memory map; one thread does better in small
+  // pages, which come faster than huge ones the hypervisor has taken back.
+  if (runThreads > 1) bitmap.PreferHugePages();
   const TileBands bands(grid, runThreads);
   TileDecoder decoder(coded, tiles, negative, grid, bitmap, runThreads == 1);
   // Units come back in order, so the first failing one holds the

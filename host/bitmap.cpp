@@ -100,6 +100,8 @@ void BitmapHandle::PrefaultRows(std::int32_t first, std::int32_t count) {
   pixel_storage::Prefault(Row(first), static_cast<std::size_t>(rows) * stride_);
 }
 
+void BitmapHandle::PreferHugePages() { pixel_storage::PreferHugePages(pixels_, bytes_); }
+
 bool BitmapHandle::HasPixels() const {
   return pixels_ != nullptr && Width == allocWidth_ && Height == allocHeight_ && BitsPerPixel == allocBits_;
 }

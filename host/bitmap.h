@@ -57,6 +57,11 @@ class ORB_HOST_API BitmapHandle : public Object {
   // large bitmap calls it so that its writes take no page faults.
   void PrefaultRows(std::int32_t first, std::int32_t count);
 
+  // Lets the pages of a large bitmap not yet written come as 2 MiB huge
+  // pages: called by a loader before many threads fill it, whose small-page
+  // faults would serialise. Small bitmaps and pixels are unchanged.
+  void PreferHugePages();
+
   // Bytes per row for a width and depth: (bits x width + 31) / 8, rounded
   // down to a multiple of 4. 0 for widths below 1.
   static std::size_t RowBytes(std::int64_t width, std::int32_t bitsPerPixel);

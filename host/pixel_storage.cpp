@@ -1,4 +1,4 @@
-// Pixel storage: calloc below kMappedFrom, else a mapping on a 2 MiB boundary with MADV_HUGEPAGE, one kept per thread.
+// Pixel storage: calloc below kMappedFrom, else a 2 MiB-aligned mapping (huge pages on request), one kept per thread.
 // SPDX-License-Identifier: MIT
 #include "host/pixel_storage.h"
 
@@ -64,10 +64,13 @@ std::uint8_t* Obtain(std::size_t bytes) {
   if (aligned != start) ::munmap(raw, aligned - start);
   const std::size_t tail = start + reserved - (aligned + length);
   if (tail != 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-  auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+  return reinterpret_cast<std::uint8_t*>(aligned);
+}
+
+void PreferHugePages(std::uint8_t* block, std::size_t bytes) {
+  if (block == nullptr || bytes < kMappedFrom) return;
   // Refused where transparent huge pages are off: small pages then.
-  (void)::madvise(block, length, MADV_HUGEPAGE);
-  return block;
+  (void)::madvise(block, MappedLength(bytes), MADV_HUGEPAGE);
 }
 
 void Release(std::uint8_t* block, std::size_t bytes) {

@@ -7,15 +7,16 @@
 
 namespace Orbimatix::Kernel::pixel_storage {
 
-// Blocks from this size up are mapped directly: their pages stay absent
-// until first written, and come as 2 MiB transparent huge pages where the
-// kernel offers them, so that threads filling a bitmap of hundreds of
-// megabytes take hundreds of page faults instead of hundreds of thousands
-// (those serialise on the process's memory map). A smaller bitmap (a letter
-// page at 300 dpi) stays in small pages: a huge page for it saves 0.3 ms
-// when its memory is at hand, but costs 5 ms when the hypervisor has taken
-// that memory back, which, between runs of other programs, is every other
-// time.
+// Blocks from this size up are mapped directly, on a 2 MiB boundary: their
+// pages stay absent until first written, and come as small pages unless
+// PreferHugePages asks for 2 MiB transparent huge pages. One thread filling
+// a bitmap does better in small pages: a huge page costs its 2 MiB of
+// zeroing on memory the hypervisor has taken back whenever the machine was
+// idle for a second (a 15 MB drawing converted: 61-74 ms, 25-46 ms so),
+// and only back-to-back runs find it at hand. Many threads filling one
+// bitmap of hundreds of megabytes need huge pages: hundreds of page faults
+// instead of hundreds of thousands, which serialise on the process's memory
+// map.
 inline constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
 
 // Each thread keeps the last mapped block up to this length it released,
@@ -27,6 +28,12 @@ inline constexpr std::size_t kKeptUpTo = std::size_t{8} << 20;
 // with the same size.
 std::uint8_t* Obtain(std::size_t bytes);
 void Release(std::uint8_t* block, std::size_t bytes);
+
+// Asks for the pages of a mapped block not yet written to come as huge
+// pages: for a block that many threads are about to fill. Heap blocks and
+// systems without transparent huge pages keep small pages; pixels are
+// unchanged.
+void PreferHugePages(std::uint8_t* block, std::size_t bytes);
 
 // Makes the pages under [begin, begin + bytes) of a block present and
 // writable now, on the calling thread, so that its writes do not fault one

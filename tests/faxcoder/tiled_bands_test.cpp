@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "faxcoder/fax_ops.h"
 #include "faxcoder/tile_bands.h"
 #include "faxcoder/white_tile.h"
 #include "tests/faxcoder/tiled_files.h"
 #include "tests/support/fax_fixtures.h"
+#include "tests/support/page_advice.h"
 
 namespace {
 using namespace fax_test;
@@ -147,6 +149,32 @@ TEST(TiledBands, WhiteCodedTilesLoadWithoutDecoding) {
                            threads),
               -400);
   }
+}
+
+// A load on many threads asks for huge pages for its bitmap before filling
+// it (their small-page faults would serialise); one on one thread keeps small
+// pages, which a cold machine gives faster. The pixels are the page's either
+// way. Each load runs on a thread of its own, so no block another load
+// released and its thread kept is reused.
+TEST(TiledBands, OnlyManyThreadLoadsAskForHugePages) {
+  BitmapHandle page = MakePage(4608, 4096, 5);  // 576 x 4096 bytes: a mapped bitmap
+  const TiledSave saved = SaveTiled(page, false, 0);
+  ASSERT_EQ(saved.result, 1);
+  for (unsigned threads : {1u, 4u})
+    std::thread([&] {
+      SCOPED_TRACE(threads);
+      TiledLoad load = LoadOf(saved, 4608, 4096);
+      MemoryIo m(load.bytes);
+      BitmapHandle loaded;
+      ASSERT_EQ(LoadTiledFax(
+                    m.io, &m.stream, load.info,
+                    {static_cast<std::uint32_t>(load.sizes.size()), 512, 512, load.offsets.data(), load.sizes.data()},
+                    nullptr, loaded, {}, threads),
+                1);
+      EXPECT_EQ(page_advice::AskedHuge(loaded.Pixels()), threads > 1) << page_advice::MappingFlags(loaded.Pixels());
+      for (std::int32_t y = 0; y < 4096; ++y)
+        ASSERT_EQ(std::memcmp(loaded.Row(y), page.Row(y), loaded.Stride()), 0) << "row " << y;
+    }).join();
 }
 
 }  // namespace

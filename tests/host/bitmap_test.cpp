@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "host/bitmap.h"
+#include "host/pixel_storage.h"
+#include "tests/support/page_advice.h"
 
 namespace {
 using namespace Orbimatix::Kernel;
@@ -108,6 +111,50 @@ TEST(Bitmap, StorageAllocatedAfterAReleaseIsZeroed) {
       EXPECT_TRUE(std::all_of(first, end, [](std::uint8_t byte) { return byte == 0; }));
       std::fill(b.Row(0), b.Row(0) + b.SizeBytes(), std::uint8_t{0xA5});
     }
+}
+
+}  // namespace
+
+namespace {
+
+using page_advice::AskedHuge;
+using page_advice::MappingFlags;
+
+// Bitmaps on either side of the mapping threshold read white, take writes to
+// their last byte, and stay in small pages until a loader prefers huge ones
+// for them: one thread's fill of a cold huge page costs more than its small
+// pages' faults. Heap blocks are never advised. The cases run on a thread of
+// their own, whose kept block (all mapped lengths differ) none of them reuses.
+TEST(Bitmap, LargeStorageTakesHugePagesOnlyWhenPreferred) {
+  using Orbimatix::Kernel::BitmapHandle;
+  using Orbimatix::Kernel::pixel_storage::kMappedFrom;
+  struct Case {
+    std::int32_t rows;  // of 1024 bytes (8192 pixels)
+    bool mapped;
+  };
+  const Case cases[] = {
+      {static_cast<std::int32_t>(kMappedFrom / 1024) - 1, false},
+      {static_cast<std::int32_t>(kMappedFrom / 1024), true},
+      {static_cast<std::int32_t>(kMappedFrom / 1024) + 1, true},
+      {15000, true},  // past the kept-block limit: a fresh mapping each time
+  };
+  std::thread([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.rows);
+      BitmapHandle b;
+      ASSERT_EQ(b.Allocate(8192, c.rows), 1);
+      ASSERT_EQ(b.Stride(), 1024u);
+      ASSERT_EQ(b.SizeBytes() >= kMappedFrom, c.mapped);
+      std::uint8_t* last = b.Row(c.rows - 1) + b.Stride() - 1;
+      EXPECT_FALSE(AskedHuge(last)) << MappingFlags(last);
+      b.PreferHugePages();
+      EXPECT_EQ(AskedHuge(b.Pixels()), c.mapped) << MappingFlags(b.Pixels());
+      EXPECT_EQ(AskedHuge(last), c.mapped) << MappingFlags(last);
+      EXPECT_TRUE(std::all_of(b.Row(0), last + 1, [](std::uint8_t byte) { return byte == 0; }));
+      *last = 0x5A;
+      EXPECT_EQ(*last, 0x5A);
+    }
+  }).join();
 }
 
 }  // namespace
