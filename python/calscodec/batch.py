@@ -4,10 +4,11 @@
     records = calscodec.batch.convert("archive/", "out/", "cals2", client=Client("tcp://scheduler:8786"))
 
 One task per file; each writes its output beside the target under a
-temporary name and renames it into place, so a task that dies half-way
-leaves no partial output under the target's name, and a task run again
-(after its worker was lost) simply writes the same file once more. What a
-killed task left under its temporary name is removed when the batch ends.
+temporary name, syncs it and renames it into place, so a task that dies
+half-way (or a machine that loses power) leaves no partial output under
+the target's name, and a task run again (after its worker was lost)
+simply writes the same file once more. What a killed task left under its
+temporary name is removed when the batch ends.
 """
 
 import concurrent.futures
@@ -78,16 +79,27 @@ def _remove_partials(jobs):
 
 
 def _write_in_place(dst, data):
-    os.makedirs(os.path.dirname(dst) or ".", exist_ok=True)
+    # The data is synced before the rename gives it the target's name, and
+    # the folder after it, so that a crash or power loss leaves the old file
+    # or the whole new one under that name, never an empty or partial one.
+    folder = os.path.dirname(dst) or "."
+    os.makedirs(folder, exist_ok=True)
     partial = _partial_name(dst)
     try:
         with open(partial, "wb") as f:
             f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
         os.replace(partial, dst)
     except BaseException:
         if os.path.exists(partial):
             os.remove(partial)
         raise
+    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
 
 
 def plan(inputs, out_dir, format):

@@ -166,3 +166,28 @@ def test_cluster_survives_a_worker_killed_mid_run(tmp_path, archive):
     # The lost worker's tasks ran again on the others (or on its replacement).
     after_kill = {r["pid"] for r in report.lines[20:]}
     assert report.killed not in after_kill and after_kill
+
+
+def test_an_output_is_durable_before_it_gets_its_name(tmp_path, page, monkeypatch):
+    src = tmp_path / "one.cal"
+    calscodec.save(src, page(20, 32, seed=5), "cals1")
+    dst = tmp_path / "out" / "one.ct2"
+    events = []
+    real_fsync, real_replace = os.fsync, os.replace
+
+    def fsync(fd):
+        events.append(("fsync", os.path.realpath(f"/proc/self/fd/{fd}")))
+        real_fsync(fd)
+
+    def replace(a, b):
+        events.append(("replace", os.fspath(b)))
+        real_replace(a, b)
+
+    monkeypatch.setattr(calscodec.batch.os, "fsync", fsync)
+    monkeypatch.setattr(calscodec.batch.os, "replace", replace)
+    record = calscodec.batch.convert_file(str(src), str(dst), "cals2")
+    assert record["ok"], record
+    kinds = [e[0] for e in events]
+    assert kinds == ["fsync", "replace", "fsync"], events
+    assert events[0][1].endswith(".part")  # the data, under its temporary name
+    assert events[2][1] == str(dst.parent)  # then the folder that now holds the name
