@@ -13,7 +13,7 @@ namespace {
 // buffers above a threshold that only rises once a mapped one is freed, so
 // each page faulted its buffers in afresh: 66 page faults a page to PDF,
 // 570 to PNG with -j 1, where the deflate runs on every core (and half the
-// system time of that run). Bitmaps from 256 KiB are mapped by the kernel
+// system time of that run). Bitmaps from 2 MiB are mapped by the kernel
 // library itself and are not concerned.
 constexpr int kMapAbove = 32 << 20;  // glibc's largest mmap threshold on 64-bit systems
 constexpr int kKeepUpTo = 64 << 20;  // free memory a heap keeps at its top
