@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
@@ -21,14 +22,6 @@
 namespace {
 using namespace cals_test;
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-int Temporaries(const std::string& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with(".");
-  return n;
-}
 
 // A finished temporary for `path`, holding `bytes`.
 std::unique_ptr<cals_tool::PendingOutput> Written(const std::string& path, const std::string& bytes) {
@@ -112,14 +105,8 @@ TEST(BandLanding, EveryOutputHandedOverIsReportedOnceAfterItLanded) {
   EXPECT_EQ(Slurp(work + "/victim"), "victim");
 }
 
-class BandBatch : public ::testing::Test {
+class BandBatch : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
-  ProcessResult Cals(std::vector<std::string> args) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args);
-  }
 };
 
 // Stopped once outputs have begun to land, while others wait in a band: a

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
@@ -14,25 +15,10 @@ namespace {
 using namespace cals_test;
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// Files in `dir` whose names start with a dot: leftover temporaries.
-int Temporaries(const std::string& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with(".");
-  return n;
-}
-
-class ConversionFailures : public ::testing::Test {
+class ConversionFailures : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
   std::string page = work + "/page.pbm";
   void SetUp() override { WriteFile(page, PbmBytes(RandomBitmap(300, 200, 3))); }
-  ProcessResult Cals(std::vector<std::string> args, RunLimits limits = {}) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args, limits);
-  }
 };
 
 TEST_F(ConversionFailures, RefusalsGiveTheirExitStatusAndOneLineNamingTheFile) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "host/redirects.h"
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/orientation_fixtures.h"
 #include "tests/tools/run_process.h"
@@ -15,8 +16,6 @@
 
 namespace {
 using namespace cals_test;
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Record `index` (0 to 15) of a header replaced by `text`, padded with spaces.
 void SetRecord(std::string& file, int index, const std::string& text) {
@@ -32,20 +31,14 @@ std::string RecordText(const std::string& file, int index) {
   return text;
 }
 
-class ForeignHeaders : public ::testing::Test {
+class ForeignHeaders : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
   std::shared_ptr<cals_tool::CodecModule> codec = cals_tool::CodecModule::Load();
   Orbimatix::Kernel::Codecs::KernelCodecsRedirects files = Orbimatix::Kernel::Codecs::KernelCodecsRedirects::ForFiles();
   // Odd sizes: no symmetry, no whole bytes.
   static BitmapHandle Upright() { return RandomBitmap(45, 29, 11); }
   BitmapHandle upright = Upright();
 
-  ProcessResult Cals(std::vector<std::string> args) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args);
-  }
   // A Type 1 file saved by the codec from `stored` (ViewPerspective `view`,
   // 300 dpi), its header then edited as another writer would have it.
   std::string SavedFile(const std::string& name, BitmapHandle stored, int view,

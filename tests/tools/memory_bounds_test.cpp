@@ -12,6 +12,7 @@
 
 #include "host/bitmap.h"
 #include "tests/support/cals_headers.h"
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
@@ -33,8 +34,6 @@ class ScopedPixelLimit {
  private:
   std::uint64_t saved_;
 };
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Be32(std::uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};

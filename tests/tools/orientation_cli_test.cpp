@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/redirects.h"
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/orientation_fixtures.h"
 #include "tests/tools/run_process.h"
@@ -40,14 +41,8 @@ TiffRaw ReadTiffRaw(const std::string& path) {
   return r;
 }
 
-class OrientationCli : public ::testing::Test {
+class OrientationCli : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
-  ProcessResult Cals(std::vector<std::string> args) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args);
-  }
 };
 
 TEST_F(OrientationCli, EveryViewPerspectiveComesOutUprightRawAndCopiedUnchanged) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
@@ -21,30 +22,16 @@ namespace {
 using namespace cals_test;
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-int Temporaries(const std::string& dir) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().starts_with(".");
-  return n;
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   ::lstat(path.c_str(), &st);
   return st.st_mode;
 }
 
-class OutputSafety : public ::testing::Test {
+class OutputSafety : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
   std::string page = work + "/page.pbm";
   void SetUp() override { WriteFile(page, PbmBytes(RandomBitmap(300, 200, 3))); }
-  ProcessResult Cals(std::vector<std::string> args, RunLimits limits = {}) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args, limits);
-  }
   // `name` in work/, converted from the page.
   std::string Made(const std::string& name) {
     const std::string path = work + "/" + name;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/redirects.h"
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/orientation_fixtures.h"
 #include "tests/tools/run_process.h"
@@ -74,12 +75,8 @@ std::string Compare(const BitmapHandle& render, const BitmapHandle& upright) {
   return {};
 }
 
-class PdfRender : public ::testing::Test {
+class PdfRender : public CalsCli {
  protected:
-  ProcessResult Cals(std::vector<std::string> args) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args);
-  }
   // Every renderer's view of page `page` compared with `upright`.
   void ExpectRenderedExactly(const std::string& pdf, int page, int dpi, const BitmapHandle& upright) {
     for (const Renderer& r : kRenderers) {
@@ -99,8 +96,6 @@ class PdfRender : public ::testing::Test {
       EXPECT_EQ(Compare(render, upright), "");
     }
   }
-  ToolTree tree;
-  std::string work = tree.Work();
 };
 
 TEST_F(PdfRender, EveryViewPerspectiveOfEveryKindOfSourceRendersUpright) {

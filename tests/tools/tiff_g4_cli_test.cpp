@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/redirects.h"
+#include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
 #include "tests/tools/tool_tree.h"
@@ -101,14 +102,8 @@ std::vector<std::uint8_t> FirstStrip(const std::string& path) {
   return strip;
 }
 
-class TiffG4Cli : public ::testing::Test {
+class TiffG4Cli : public CalsCli {
  protected:
-  ToolTree tree;
-  std::string work = tree.Work();
-  ProcessResult Cals(std::vector<std::string> args) {
-    args.insert(args.begin(), tree.Program());
-    return RunProgram(args);
-  }
   // cals' TIFF output: one MSB-first G4 strip that libtiff decodes to `upright`.
   void ExpectG4Tiff(const Written& w, const BitmapHandle& upright) {
     EXPECT_EQ(w.compression, COMPRESSION_CCITTFAX4);
