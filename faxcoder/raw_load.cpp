@@ -5,6 +5,7 @@
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
+#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -12,6 +13,7 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
+  if (bitmap.SizeBytes() < pixel_storage::kMappedFrom) bitmap.PrefaultRows(0, bitmap.Height);
 
   // Bytes past the longest coding the image can have belong to something
   // else and are not read.
