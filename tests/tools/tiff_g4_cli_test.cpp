@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/redirects.h"
+#include "tests/support/fax_fixtures.h"
 #include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
@@ -180,6 +181,87 @@ TEST_F(TiffG4Cli, CalsDataBecomesTheStripWhenTheLinesStay) {
   ExpectG4Tiff(t, upright);
   EXPECT_NE(t.strip, turnedData) << "not the stored lines' coding";
   EXPECT_EQ(t.strip, data) << "coded anew from the upright rows";
+}
+
+// A G4 TIFF to CALS Type 1: a whole-page strip that codes the upright page
+// becomes the CALS data as it is (most significant bit first, zero bytes
+// after its EOFB left out); any other layout, and data that does not end
+// with EOFB, is coded anew by our coder. The strip is no coding our coder
+// writes, so each case shows which way it went.
+TEST_F(TiffG4Cli, StripBecomesTheCalsDataWhenItCodesTheUprightPage) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const auto codec = cals_tool::CodecModule::Load();
+  const fax_test::HandCodedPage hand = fax_test::HorizontalModeCoding(301, 204);
+  // The first 102 lines and the other 102 lines as two strips: 102 is a
+  // whole number of the fixture's six-line pattern.
+  const fax_test::HandCodedPage half = fax_test::HorizontalModeCoding(301, 102);
+  std::vector<std::uint8_t> noEofb(hand.coded.begin(), hand.coded.end() - 3);
+  std::vector<std::uint8_t> zerosAfter = hand.coded;
+  zerosAfter.insert(zerosAfter.end(), 5, 0);
+  std::vector<std::uint8_t> bytesAfter = hand.coded;
+  bytesAfter.insert(bytesAfter.end(), {0x55, 0x00});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> strips;  // as the file holds them
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISWHITE;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    bool passesThrough = false;
+  };
+  std::vector<std::uint8_t> reversed = hand.coded;
+  for (std::uint8_t& b : reversed) b = cals_tool::ReverseBits(b);
+  const Case cases[] = {
+      {"one strip", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, true},
+      {"least significant bit first", {reversed}, FILLORDER_LSB2MSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT,
+       true},
+      {"zero bytes after EOFB", {zerosAfter}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, true},
+      {"no EOFB", {noEofb}},
+      {"bytes after EOFB", {bytesAfter}},
+      {"two strips", {half.coded, half.coded}},
+      {"min-is-black", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISBLACK},
+      {"stored upside down", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTRIGHT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = work + "/strip" + std::to_string(n++);
+    {
+      TIFF* t = TIFFOpen((base + ".tif").c_str(), "w");
+      ASSERT_NE(t, nullptr);
+      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, hand.page.Width);
+      TIFFSetField(t, TIFFTAG_IMAGELENGTH, hand.page.Height);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+      TIFFSetField(t, TIFFTAG_FILLORDER, c.fillOrder);
+      TIFFSetField(t, TIFFTAG_ORIENTATION, c.orientation);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(hand.page.Height / c.strips.size()));
+      TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+      TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+      for (std::size_t i = 0; i < c.strips.size(); ++i) {
+        std::vector<std::uint8_t> strip = c.strips[i];
+        ASSERT_EQ(TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), strip.data(), static_cast<tmsize_t>(strip.size())),
+                  static_cast<tmsize_t>(strip.size()));
+      }
+      TIFFClose(t);
+    }
+    // The page as read: upright, black where the coding says so.
+    BitmapHandle upright = c.orientation == ORIENTATION_BOTRIGHT ? Stored(hand.page, ORIENTATION_BOTRIGHT)
+                                                                 : Stored(hand.page, ORIENTATION_TOPLEFT);
+    if (c.photometric == PHOTOMETRIC_MINISBLACK)
+      for (int y = 0; y < upright.Height; ++y)
+        cals_tool::InvertBytes(upright.Row(y), cals_tool::PackedRowBytes(upright.Width));
+
+    const ProcessResult r = Cals({"convert", "--verify", base + ".tif", base + ".cal"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(base + ".cal");
+    ASSERT_GT(file.size(), 2048u);
+    const std::vector<std::uint8_t> data(file.begin() + 2048, file.end());
+    upright.XResolution = upright.YResolution = 300;
+    EXPECT_EQ(data, c.passesThrough ? hand.coded : codec->EncodeG4(upright));
+    ASSERT_EQ(Cals({"convert", base + ".cal", base + ".pbm"}).exitCode, 0);
+    EXPECT_EQ(FirstDifference(ReadPbm(base + ".pbm"), upright), -1);
+  }
 }
 
 // A strip whose data our coder rejects fails the conversion with the
