@@ -40,11 +40,13 @@ BitmapHandle Stored(const BitmapHandle& upright, std::uint16_t orientation) {
   return s;
 }
 
-void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layout& l) {
+// A G4 TIFF of one width x height page laid out as `l`, open for its data;
+// null when libtiff cannot create it.
+TIFF* OpenG4Tiff(const std::string& path, int width, int height, const Layout& l) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, upright.Width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, upright.Height);
+  if (t == nullptr) return nullptr;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
@@ -52,7 +54,13 @@ void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layou
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
   TIFFSetField(t, TIFFTAG_FILLORDER, l.fillOrder);
   TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : upright.Height);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : static_cast<std::uint32_t>(height));
+  return t;
+}
+
+void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layout& l) {
+  TIFF* t = OpenG4Tiff(path, upright.Width, upright.Height, l);
+  ASSERT_NE(t, nullptr);
   const BitmapHandle stored = Stored(upright, l.orientation);
   std::vector<std::uint8_t> line(cals_tool::PackedRowBytes(upright.Width));
   for (int y = 0; y < stored.Height; ++y) {
@@ -195,60 +203,46 @@ TEST_F(TiffG4Cli, StripBecomesTheCalsDataWhenItCodesTheUprightPage) {
   // The first 102 lines and the other 102 lines as two strips: 102 is a
   // whole number of the fixture's six-line pattern.
   const fax_test::HandCodedPage half = fax_test::HorizontalModeCoding(301, 102);
+  // Less its last 24 bits: the lines and at most 7 zero bits of the EOFB.
   std::vector<std::uint8_t> noEofb(hand.coded.begin(), hand.coded.end() - 3);
   std::vector<std::uint8_t> zerosAfter = hand.coded;
   zerosAfter.insert(zerosAfter.end(), 5, 0);
   std::vector<std::uint8_t> bytesAfter = hand.coded;
   bytesAfter.insert(bytesAfter.end(), {0x55, 0x00});
-  struct Case {
-    const char* name;
-    std::vector<std::vector<std::uint8_t>> strips;  // as the file holds them
-    std::uint16_t fillOrder = FILLORDER_MSB2LSB, photometric = PHOTOMETRIC_MINISWHITE;
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    bool passesThrough = false;
-  };
   std::vector<std::uint8_t> reversed = hand.coded;
   for (std::uint8_t& b : reversed) b = cals_tool::ReverseBits(b);
+  struct Case {
+    std::vector<std::vector<std::uint8_t>> strips;  // as the file holds them
+    Layout layout;
+  };
   const Case cases[] = {
-      {"one strip", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, true},
-      {"least significant bit first", {reversed}, FILLORDER_LSB2MSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT,
-       true},
-      {"zero bytes after EOFB", {zerosAfter}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, true},
-      {"no EOFB", {noEofb}},
-      {"bytes after EOFB", {bytesAfter}},
-      {"two strips", {half.coded, half.coded}},
-      {"min-is-black", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISBLACK},
-      {"stored upside down", {hand.coded}, FILLORDER_MSB2LSB, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTRIGHT},
+      {{hand.coded}, {"one strip", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{reversed},
+       {"least significant bit first", FILLORDER_LSB2MSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{zerosAfter},
+       {"zero bytes after EOFB", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{noEofb}, {"no EOFB"}},
+      {{bytesAfter}, {"bytes after EOFB"}},
+      {{half.coded, half.coded}, {"two strips", FILLORDER_MSB2LSB, 102}},
+      {{hand.coded}, {"min-is-black", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISBLACK}},
+      {{hand.coded}, {"stored upside down", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTRIGHT}},
   };
   int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    const Layout& l = c.layout;
+    SCOPED_TRACE(l.name);
     const std::string base = work + "/strip" + std::to_string(n++);
-    {
-      TIFF* t = TIFFOpen((base + ".tif").c_str(), "w");
-      ASSERT_NE(t, nullptr);
-      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, hand.page.Width);
-      TIFFSetField(t, TIFFTAG_IMAGELENGTH, hand.page.Height);
-      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
-      TIFFSetField(t, TIFFTAG_FILLORDER, c.fillOrder);
-      TIFFSetField(t, TIFFTAG_ORIENTATION, c.orientation);
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(hand.page.Height / c.strips.size()));
-      TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-      TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-      for (std::size_t i = 0; i < c.strips.size(); ++i) {
-        std::vector<std::uint8_t> strip = c.strips[i];
-        ASSERT_EQ(TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), strip.data(), static_cast<tmsize_t>(strip.size())),
-                  static_cast<tmsize_t>(strip.size()));
-      }
-      TIFFClose(t);
+    TIFF* t = OpenG4Tiff(base + ".tif", hand.page.Width, hand.page.Height, l);
+    ASSERT_NE(t, nullptr);
+    for (std::size_t i = 0; i < c.strips.size(); ++i) {
+      std::vector<std::uint8_t> strip = c.strips[i];
+      ASSERT_EQ(TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), strip.data(), static_cast<tmsize_t>(strip.size())),
+                static_cast<tmsize_t>(strip.size()));
     }
+    TIFFClose(t);
     // The page as read: upright, black where the coding says so.
-    BitmapHandle upright = c.orientation == ORIENTATION_BOTRIGHT ? Stored(hand.page, ORIENTATION_BOTRIGHT)
-                                                                 : Stored(hand.page, ORIENTATION_TOPLEFT);
-    if (c.photometric == PHOTOMETRIC_MINISBLACK)
+    BitmapHandle upright = Stored(hand.page, l.orientation);
+    if (l.photometric == PHOTOMETRIC_MINISBLACK)
       for (int y = 0; y < upright.Height; ++y)
         cals_tool::InvertBytes(upright.Row(y), cals_tool::PackedRowBytes(upright.Width));
 
@@ -257,8 +251,7 @@ TEST_F(TiffG4Cli, StripBecomesTheCalsDataWhenItCodesTheUprightPage) {
     const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(base + ".cal");
     ASSERT_GT(file.size(), 2048u);
     const std::vector<std::uint8_t> data(file.begin() + 2048, file.end());
-    upright.XResolution = upright.YResolution = 300;
-    EXPECT_EQ(data, c.passesThrough ? hand.coded : codec->EncodeG4(upright));
+    EXPECT_EQ(data, l.passesThrough ? hand.coded : codec->EncodeG4(upright));
     ASSERT_EQ(Cals({"convert", base + ".cal", base + ".pbm"}).exitCode, 0);
     EXPECT_EQ(FirstDifference(ReadPbm(base + ".pbm"), upright), -1);
   }
