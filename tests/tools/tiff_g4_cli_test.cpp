@@ -40,11 +40,9 @@ BitmapHandle Stored(const BitmapHandle& upright, std::uint16_t orientation) {
   return s;
 }
 
-// A G4 TIFF of one width x height page laid out as `l`, open for its data;
-// null when libtiff cannot create it.
-TIFF* OpenG4Tiff(const std::string& path, int width, int height, const Layout& l) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (t == nullptr) return nullptr;
+// The tags of a G4 page of width x height laid out as `l`, for the next
+// directory of `t`.
+void SetG4Page(TIFF* t, int width, int height, const Layout& l) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -55,6 +53,13 @@ TIFF* OpenG4Tiff(const std::string& path, int width, int height, const Layout& l
   TIFFSetField(t, TIFFTAG_FILLORDER, l.fillOrder);
   TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : static_cast<std::uint32_t>(height));
+}
+
+// A G4 TIFF of one width x height page laid out as `l`, open for its data;
+// null when libtiff cannot create it.
+TIFF* OpenG4Tiff(const std::string& path, int width, int height, const Layout& l) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (t != nullptr) SetG4Page(t, width, height, l);
   return t;
 }
 
@@ -254,6 +259,36 @@ TEST_F(TiffG4Cli, StripBecomesTheCalsDataWhenItCodesTheUprightPage) {
     EXPECT_EQ(data, l.passesThrough ? hand.coded : codec->EncodeG4(upright));
     ASSERT_EQ(Cals({"convert", base + ".cal", base + ".pbm"}).exitCode, 0);
     EXPECT_EQ(FirstDifference(ReadPbm(base + ".pbm"), upright), -1);
+  }
+}
+
+// --page N of a multi-page TIFF: the CALS data is that page's own strip.
+TEST_F(TiffG4Cli, PageOfAMultiPageTiffPassesItsOwnStrip) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const fax_test::HandCodedPage pages[] = {fax_test::HorizontalModeCoding(301, 204),
+                                           fax_test::HorizontalModeCoding(97, 55)};
+  TIFF* t = OpenG4Tiff(work + "/pages.tif", pages[0].page.Width, pages[0].page.Height, Layout{"page 1"});
+  ASSERT_NE(t, nullptr);
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    if (p > 0) {
+      ASSERT_EQ(TIFFWriteDirectory(t), 1);
+      SetG4Page(t, pages[p].page.Width, pages[p].page.Height, Layout{"page 2"});
+    }
+    std::vector<std::uint8_t> strip = pages[p].coded;
+    ASSERT_EQ(TIFFWriteRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
+              static_cast<tmsize_t>(strip.size()));
+  }
+  TIFFClose(t);
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    SCOPED_TRACE(p + 1);
+    const std::string out = work + "/page" + std::to_string(p + 1);
+    const ProcessResult r = Cals({"convert", "--page", std::to_string(p + 1), work + "/pages.tif", out + ".cal"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(out + ".cal");
+    ASSERT_GT(file.size(), 2048u);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 2048, file.end()), pages[p].coded);
+    ASSERT_EQ(Cals({"convert", out + ".cal", out + ".pbm"}).exitCode, 0);
+    EXPECT_EQ(FirstDifference(ReadPbm(out + ".pbm"), pages[p].page), -1);
   }
 }
 
