@@ -13,7 +13,9 @@
 
 #include "common/helper_threads.h"
 #include "tools/batch_report.h"
+#include "tools/descriptor_table.h"
 #include "tools/output_committer.h"
+#include "tools/target_writers.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -210,8 +212,25 @@ class ConvertRun {
 // where a thread would only add its start-up to the run).
 enum class Finding { AlongsideTheWork, First };
 
+// Descriptors a batch holds at once: each conversion its input, its
+// temporary and that one's folder, and the TIFF writer's own duplicate; each
+// output handed over and not yet landed (a band landing, the next one
+// waiting) its temporary and folder; and a few for the standard streams,
+// the report and the modules being loaded.
+constexpr std::size_t kDescriptorsPerConversion = 4;
+constexpr std::size_t kDescriptorsPerLandingOutput = 2;
+constexpr std::size_t kDescriptorsBesides = 16;
+
+std::size_t DescriptorsHeld(unsigned jobs) {
+  return kDescriptorsBesides + kDescriptorsPerConversion * std::max(1u, jobs) +
+         kDescriptorsPerLandingOutput * 2 * kBandOutputs;
+}
+
 BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
                 Finding finding, OutputCommitter::Landing landing) {
+  // While this is the process's one thread (RunBatch's callers start none).
+  if (finding == Finding::AlongsideTheWork || landing == OutputCommitter::Landing::OnItsOwnThread || s.jobs > 1)
+    ReserveDescriptorSlots(DescriptorsHeld(s.jobs));
   BatchQueue queue;
   Reporter reporter(queue, s.progress);
   std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;
@@ -222,6 +241,7 @@ BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>
   FeedRun feedRun(feed, queue);
   HelperThreads feeder(feedRun, &FeedRun::Find, finding == Finding::First ? 0 : 1);
   if (feeder.Count() == 0) feedRun.Find();  // first, or no thread for it: find them all first
+  LoadWriterLibraries(s.kind, s.options.verify);  // while the feeder plans
   ConvertRun convertRun(codec, s, queue, reporter, report.get(), committer);
   {
     // Workers that cannot be started are done without: the ones running share the rest.

@@ -34,9 +34,8 @@ inline constexpr std::int32_t kPngLargestDpi = 54546084;
 static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 0.0254 > 2147483647.0);
 
 // A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
-// state (up to kPngLargestDpi), its
-// scanlines unfiltered (filter type None measured smallest with zlib on
-// bilevel pages), deflated by DeflateScanlines on `threads` threads (0: one
+// state (up to kPngLargestDpi), each scanline filtered None or Up
+// (FillScanline), deflated by DeflateScanlines on `threads` threads (0: one
 // per core) and written band by band to `fd` as they come: one IDAT chunk
 // per band.
 void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned threads);

@@ -114,4 +114,19 @@ std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request) {
   return LoadLibraryFormats(FormatLibrary::Pdf).openPdf(request);
 }
 
+void LoadWriterLibraries(FileKind kind, bool verify) {
+  try {
+    switch (kind) {
+      case FileKind::Png:
+        LoadLibraryFormats(FormatLibrary::PngOutput);
+        if (verify) LoadLibraryFormats(FormatLibrary::Png);
+        break;
+      case FileKind::Tiff: LoadLibraryFormats(FormatLibrary::Tiff); break;
+      case FileKind::Pdf: LoadLibraryFormats(FormatLibrary::Pdf); break;
+      default: break;  // the codec's kinds and PBM need no module of their own
+    }
+  } catch (const ToolError&) {
+  }
+}
+
 }  // namespace cals_tool

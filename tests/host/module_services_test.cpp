@@ -2,9 +2,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include "host/codec_locator.h"
+#include "host/kernel_codecs.h"
 #include "host/module.h"
 #include "host/records.h"
 #include "tests/doubles/fax_double_control.h"
@@ -71,6 +75,19 @@ TEST(ModuleServices, LoadRefusals) {
       << "built against another records version";
   EXPECT_THROW(BindModule("liborbimatix-no-such-module.so"), ModuleLoadError);
   EXPECT_THROW(BindModule("/abs/path.so"), ModuleLoadError);
+}
+
+// The test program reaches the kernel library as bin/../lib/NAME.so.1, a
+// link to NAME.so.1.0.0: the modules are looked for in the directory of the
+// file itself, every link and dot-dot resolved.
+TEST(ModuleServices, ModuleDirectoryIsTheKernelLibrarysOwnResolved) {
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Codecs::KernelCodecs::ModuleDirectory), &info), 0);
+  const std::filesystem::path file = std::filesystem::canonical(info.dli_fname);
+  ASSERT_FALSE(Codecs::KernelCodecs::ModuleDirectory().empty());
+  EXPECT_EQ(Codecs::KernelCodecs::ModuleDirectory(), file.parent_path().string());
+  EXPECT_EQ(Codecs::KernelCodecs::BuildCodecAssemblyName("Fax", true, false),
+            (file.parent_path() / "liborbimatix-codec-fax.so").string());
 }
 
 }  // namespace
