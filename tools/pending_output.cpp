@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <random>
 
 #include "tools/temporary_files.h"
@@ -24,9 +27,22 @@ constexpr std::size_t kSuffixBytes = 6;
 constexpr std::size_t kNameRoom = NAME_MAX - kSuffixBytes - 2;
 constexpr int kCreateAttempts = 100;
 
+// A seed from the kernel's generator: one system call, where
+// std::random_device first asks the processor what it offers (cpuid, which
+// a hypervisor traps: 0.3 % of a whole 300 dpi conversion). Should the call
+// fail, the clock, the thread and the process still make the names differ;
+// O_EXCL keeps a clash harmless either way.
+std::uint64_t NameSeed() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+  thread_local const int here = 0;
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+         reinterpret_cast<std::uintptr_t>(&here) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+}
+
 std::string TemporaryName(const std::string& name) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{NameSeed()};
   std::string temp = "." + name.substr(0, kNameRoom) + ".";
   for (std::size_t i = 0; i < kSuffixBytes; ++i) temp += kAlphabet[random() % (sizeof kAlphabet - 1)];
   return temp;
