@@ -5,6 +5,7 @@
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
+#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -12,6 +13,11 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
+  // A page up to 2 MiB (a letter page at 400 dpi) is made present in one
+  // call rather than one page fault per 4 KiB as the rows come: half the
+  // faults of a whole 300 dpi conversion. Larger ones fill as decoded, so
+  // that data which ends early costs no memory for the lines it lacks.
+  if (bitmap.SizeBytes() < pixel_storage::kMappedFrom) bitmap.PrefaultRows(0, bitmap.Height);
 
   // Bytes past the longest coding the image can have belong to something
   // else and are not read.
@@ -23,7 +29,7 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
 
   // The decoder stops at the first fault and touches no line after it, so
   // data that ends early costs time for what is there, not for the claimed
-  // height: the rest of the zeroed pixels stay untouched.
+  // height: the rest of the zeroed pixels are not written.
   const auto width = static_cast<std::uint32_t>(bitmap.Width);
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
   // The hook hears of the lines by bands as they are decoded; after a fault,

@@ -48,6 +48,7 @@ BitmapHandle& BitmapHandle::operator=(BitmapHandle&& other) noexcept {
   pixels_ = std::exchange(other.pixels_, nullptr);
   stride_ = std::exchange(other.stride_, 0);
   bytes_ = std::exchange(other.bytes_, 0);
+  workBytes_ = std::exchange(other.workBytes_, 0);
   allocWidth_ = std::exchange(other.allocWidth_, 0);
   allocHeight_ = std::exchange(other.allocHeight_, 0);
   allocBits_ = std::exchange(other.allocBits_, 0);
@@ -61,6 +62,11 @@ std::size_t BitmapHandle::RowBytes(std::int64_t width, std::int32_t bitsPerPixel
 }
 
 Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel) {
+  return Allocate(width, height, bitsPerPixel, 0);
+}
+
+Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                              std::size_t workBytes) {
   if (width < 1 || height < 1) return status::kBadBitmapGeometry;
   if (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
     return status::kBadBitmapGeometry;
@@ -68,16 +74,19 @@ Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int3
   // width < 2^31 and bits <= 32 keep stride below 2^34; height < 2^31: the
   // product fits in 64 bits.
   const std::uint64_t bytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
-  if (!Claim(bytes)) return status::kPixelMemoryLimit;
-  std::uint8_t* p = pixel_storage::Obtain(static_cast<std::size_t>(bytes));  // zeroed, large blocks untouched
+  if (workBytes > UINT64_MAX - bytes) return status::kPixelMemoryLimit;  // beyond any limit
+  const std::uint64_t storage = bytes + workBytes;
+  if (!Claim(storage)) return status::kPixelMemoryLimit;
+  std::uint8_t* p = pixel_storage::Obtain(static_cast<std::size_t>(storage));  // zeroed, large blocks untouched
   if (p == nullptr) {
-    Unclaim(bytes);
+    Unclaim(storage);
     return status::kNoMemory;
   }
   Release();
   pixels_ = p;
   stride_ = stride;
   bytes_ = bytes;
+  workBytes_ = workBytes;
   Width = allocWidth_ = width;
   Height = allocHeight_ = height;
   BitsPerPixel = allocBits_ = bitsPerPixel;
@@ -86,11 +95,11 @@ Status BitmapHandle::Allocate(std::int32_t width, std::int32_t height, std::int3
 
 void BitmapHandle::Release() {
   if (pixels_ != nullptr) {
-    pixel_storage::Release(pixels_, bytes_);
-    Unclaim(bytes_);
+    pixel_storage::Release(pixels_, bytes_ + workBytes_);
+    Unclaim(bytes_ + workBytes_);
   }
   pixels_ = nullptr;
-  stride_ = bytes_ = 0;
+  stride_ = bytes_ = workBytes_ = 0;
   allocWidth_ = allocHeight_ = allocBits_ = 0;
 }
 
@@ -100,7 +109,7 @@ void BitmapHandle::PrefaultRows(std::int32_t first, std::int32_t count) {
   pixel_storage::Prefault(Row(first), static_cast<std::size_t>(rows) * stride_);
 }
 
-void BitmapHandle::PreferHugePages() { pixel_storage::PreferHugePages(pixels_, bytes_); }
+void BitmapHandle::PreferHugePages() { pixel_storage::PreferHugePages(pixels_, bytes_ + workBytes_); }
 
 bool BitmapHandle::HasPixels() const {
   return pixels_ != nullptr && Width == allocWidth_ && Height == allocHeight_ && BitsPerPixel == allocBits_;

@@ -40,12 +40,19 @@ class ORB_HOST_API BitmapHandle : public Object {
   // host-wide limit would be passed, kBadBitmapGeometry for a size below 1,
   // and kNoMemory when the system has no memory; the bitmap is unchanged then.
   Status Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel = 1);
+  // The same, with `workBytes` more storage after the last row for a loader
+  // that fills the rows from data longer than they are (PNG scanlines, one
+  // filter byte a row, inflated in place and then moved to their rows). The
+  // room is zeroed with the pixels, counts against the host-wide limit with
+  // them and lives as long as they do; what a loader leaves there is no pixel.
+  Status Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel, std::size_t workBytes);
   void Release();
 
   // True when storage exists for the current Width, Height and BitsPerPixel.
   bool HasPixels() const;
   std::size_t Stride() const { return stride_; }
-  std::size_t SizeBytes() const { return bytes_; }
+  std::size_t SizeBytes() const { return bytes_; }  // the rows alone
+  std::size_t WorkBytes() const { return workBytes_; }
   std::uint8_t* Pixels() { return pixels_; }
   const std::uint8_t* Pixels() const { return pixels_; }
   std::uint8_t* Row(std::int32_t y) { return pixels_ + static_cast<std::size_t>(y) * stride_; }
@@ -70,6 +77,7 @@ class ORB_HOST_API BitmapHandle : public Object {
   std::uint8_t* pixels_ = nullptr;
   std::size_t stride_ = 0;
   std::size_t bytes_ = 0;
+  std::size_t workBytes_ = 0;  // storage after the rows: bytes_ + workBytes_ in all
   std::int32_t allocWidth_ = 0, allocHeight_ = 0, allocBits_ = 0;
 };
 

@@ -98,8 +98,9 @@ void Prefault(std::uint8_t* begin, std::size_t bytes) {
   const std::uintptr_t page = PageSize();
   const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
-  // Refused by kernels before 5.14 and for heap blocks the allocator
-  // shares: the writes then fault the pages in as they come.
+  // Refused by kernels before 5.14: the writes then fault the pages in as
+  // they come. Heap blocks are populated too; pages the allocator shares
+  // with neighbouring blocks are already present and change no byte.
   (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
   (void)begin;

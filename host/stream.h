@@ -98,7 +98,9 @@ class ORB_HOST_API FileStream final : public Stream {
   std::int64_t FileSize();
 
   int fd_;
-  std::vector<std::uint8_t> buffer_;
+  // Only bytes read or written are ever looked at: not value-initialised,
+  // so an open costs no 64 KiB of zeroing.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::int64_t position_ = 0;     // logical position
   std::int64_t bufferStart_ = 0;  // file offset of buffer_[0]
   std::size_t readFill_ = 0;      // valid bytes in buffer_ for reading

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "host/stream.h"
 
@@ -68,7 +69,7 @@ std::unique_ptr<FileStream> FileStream::Adopt(int fd, std::int32_t access) {
 }
 
 FileStream::FileStream(int fd, bool readable, bool writable)
-    : fd_(fd), buffer_(kBufferSize), readable_(readable), writable_(writable) {}
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)), readable_(readable), writable_(writable) {}
 
 FileStream::~FileStream() {
   FlushWrites();
@@ -80,7 +81,7 @@ void FileStream::DropReadBuffer() { readFill_ = 0; }
 bool FileStream::FlushWrites() {
   std::size_t done = 0;
   while (done < writeFill_) {
-    const ssize_t n = ::pwrite(fd_, buffer_.data() + done, writeFill_ - done, bufferStart_ + done);
+    const ssize_t n = ::pwrite(fd_, buffer_.get() + done, writeFill_ - done, bufferStart_ + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
@@ -114,7 +115,7 @@ std::uint32_t FileStream::Read(void* buffer, std::int32_t count) {
         position_ < bufferStart_ + static_cast<std::int64_t>(readFill_)) {
       const std::size_t at = static_cast<std::size_t>(position_ - bufferStart_);
       const std::size_t n = std::min(want - got, readFill_ - at);
-      std::memcpy(out + got, buffer_.data() + at, n);
+      std::memcpy(out + got, buffer_.get() + at, n);
       got += n;
       position_ += static_cast<std::int64_t>(n);
       continue;
@@ -129,7 +130,7 @@ std::uint32_t FileStream::Read(void* buffer, std::int32_t count) {
     }
     ssize_t n;
     do {
-      n = ::pread(fd_, buffer_.data(), kBufferSize, position_);
+      n = ::pread(fd_, buffer_.get(), kBufferSize, position_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       readFill_ = 0;
@@ -167,7 +168,7 @@ std::uint32_t FileStream::Write(const void* buffer, std::int32_t count) {
   while (done < want) {
     if (writeFill_ == 0) bufferStart_ = position_;
     const std::size_t n = std::min(want - done, kBufferSize - writeFill_);
-    std::memcpy(buffer_.data() + writeFill_, in + done, n);
+    std::memcpy(buffer_.get() + writeFill_, in + done, n);
     writeFill_ += n;
     done += n;
     position_ += static_cast<std::int64_t>(n);

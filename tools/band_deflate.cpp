@@ -18,15 +18,24 @@
 namespace cals_tool {
 namespace {
 
-// libdeflate's level 6: on the bundled 300 dpi page and the drawing, in the
-// bands below, 1 % and 2.3 % more bytes than GraphicsMagick's PNG, in half
-// the processor time the tuned zlib level 6 took.
-constexpr int kLevel = 6;
-// A band holds a quarter of a thread's share of the image, but no less than
-// 192 KiB (each band starts without the scanlines before it as history:
-// on the 300 dpi page 64 KiB bands cost 3.6 % more bytes than one stream,
-// 192 KiB bands 1 %; its six bands take 9 % less time than four of 256 KiB)
-// and no more than 4 MiB (so that little is held at once).
+// libdeflate's levels, against GraphicsMagick's PNG of the bundled pages
+// (scanlines filtered as FillScanline does). Split into bands of 192 KiB,
+// level 6: the 300 dpi page 0.5 % larger, the 200 dpi page 3.2 %, the
+// drawing 42 % smaller, in half the processor time the tuned zlib level 6
+// took. A page in one band (one thread, up to 4 MiB of scanlines: the text
+// pages, not the drawing) keeps all its history, so level 5 is enough: the
+// 300 dpi page 0.1 % larger, the 200 dpi page 2.7 %, in a fifth less time
+// than level 6 (level 4 would be 4.4 % larger on the 200 dpi page).
+constexpr int kBandedLevel = 6;
+constexpr int kOneBandLevel = 5;
+// On several threads a band holds a quarter of a thread's share of the
+// image, but no less than 192 KiB (each band starts without the scanlines
+// before it as history: on the 300 dpi page 64 KiB bands cost 3.6 % more
+// bytes than one stream, 192 KiB bands 1 %; its six bands take 9 % less
+// time than four of 256 KiB). One thread has no load to balance: its bands
+// are as large as allowed, so that a page up to that size is one band, which
+// needs no search for its last block (a fifth of the time the bands of the
+// 300 dpi page took). Never more than 4 MiB, so that little is held at once.
 constexpr std::size_t kMinBandBytes = std::size_t{192} << 10;
 constexpr std::size_t kMaxBandBytes = std::size_t{4} << 20;
 // zlib header: deflate, 32 KiB window, FLEVEL 2 (the default level), FCHECK
@@ -47,7 +56,7 @@ struct CompressorFree {
 // buffer and the inflater that finds where a band's last block begins.
 class BandCoder {
  public:
-  BandCoder() : compressor_(libdeflate_alloc_compressor(kLevel)) {
+  explicit BandCoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {
     if (!compressor_ || inflateInit2(&scan_, -15) != Z_OK) throw ToolError("cannot start PNG compression");
     scanning_ = true;
   }
@@ -113,8 +122,9 @@ class DeflateRun {
  public:
   DeflateRun(std::uint32_t rows, std::size_t scanlineBytes, const ScanlineFill& fill, unsigned threads)
       : rows_(rows), scanline_(scanlineBytes), fill_(fill) {
-    const std::size_t share = std::uint64_t{rows} * scanlineBytes / (std::uint64_t{4} * threads);
-    const std::size_t bandBytes = std::clamp(share, kMinBandBytes, kMaxBandBytes);
+    const std::uint64_t total = std::uint64_t{rows} * scanlineBytes;
+    const std::size_t bandBytes =
+        threads == 1 ? kMaxBandBytes : std::clamp<std::size_t>(total / (std::uint64_t{4} * threads), kMinBandBytes, kMaxBandBytes);
     bandRows_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, bandBytes / scanlineBytes));
     bands_ = (rows + bandRows_ - 1) / bandRows_;
     held_ = std::max(2u, 2 * threads);
@@ -122,6 +132,7 @@ class DeflateRun {
   }
 
   std::uint32_t Bands() const { return bands_; }
+  int Level() const { return bands_ == 1 ? kOneBandLevel : kBandedLevel; }
 
   // Takes the next band that may be coded and codes it; false when there is
   // none to take now (all taken, too many held, or the run stopped).
@@ -154,7 +165,7 @@ class DeflateRun {
 
   // Helper threads: code bands until none is left or the run stops.
   void Help() {
-    BandCoder coder;
+    BandCoder coder(Level());
     for (;;) {
       if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
@@ -209,7 +220,7 @@ class DeflateRun {
     if (coded == 0) throw ToolError("PNG compression failed");
     out.bytes.resize(coded);
     if (band + 1 != bands_) coder.Continue(out.bytes);
-    out.adler = adler32(adler32(0L, Z_NULL, 0), lines.data(), static_cast<uInt>(length));
+    out.adler = libdeflate_adler32(1, lines.data(), length);
     out.length = length;
     return out;
   }
@@ -234,9 +245,9 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
   Orbimatix::Kernel::HelperThreads helpers(run, &DeflateRun::Help, std::min(threads, run.Bands()) - 1);
-  BandCoder coder;
+  BandCoder coder(run.Level());
   emit(kZlibHeader, sizeof kZlibHeader);
-  uLong adler = adler32(0L, Z_NULL, 0);
+  uLong adler = 1;  // Adler-32 of no bytes
   for (std::uint32_t band = 0; band < run.Bands(); ++band) {
     const CodedBand coded = run.Take(band, coder);
     adler = adler32_combine(adler, coded.adler, static_cast<z_off_t>(coded.length));

@@ -15,6 +15,7 @@
 #include "tools/batch_report.h"
 #include "tools/descriptor_table.h"
 #include "tools/output_committer.h"
+#include "tools/target_writers.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -240,6 +241,7 @@ BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>
   FeedRun feedRun(feed, queue);
   HelperThreads feeder(feedRun, &FeedRun::Find, finding == Finding::First ? 0 : 1);
   if (feeder.Count() == 0) feedRun.Find();  // first, or no thread for it: find them all first
+  LoadWriterLibraries(s.kind, s.options.verify);  // while the feeder plans
   ConvertRun convertRun(codec, s, queue, reporter, report.get(), committer);
   {
     // Workers that cannot be started are done without: the ones running share the rest.

@@ -39,7 +39,7 @@ const std::string& UsageText() {
     "  -o DIR          batch mode: write each INPUT to DIR (an existing folder) with the\n"
     "                  format's extension, in the INPUT's folder below the inputs'\n"
     "                  common folder\n"
-    "  -j N            batch mode: N files at a time (default: all cores)\n"
+    "  -j N            batch mode: N files at a time, one thread each (default: all cores)\n"
     "  -r              batch mode: walk folder operands; every file of a kind read here\n"
     "                  is taken whatever its name, the others are skipped\n"
     "  --verify        read each output back (the codec for CALS and G4 raster) and compare\n"

@@ -11,9 +11,9 @@ void CheckLargestSide(std::int64_t width, std::int64_t height, const std::string
     throw ToolError(what + " image size out of range");
 }
 
-Orbimatix::Kernel::BitmapHandle AllocateBitmap(std::int32_t width, std::int32_t height) {
+Orbimatix::Kernel::BitmapHandle AllocateBitmap(std::int32_t width, std::int32_t height, std::size_t workBytes) {
   Orbimatix::Kernel::BitmapHandle bitmap;
-  const auto status = bitmap.Allocate(width, height, 1);
+  const auto status = bitmap.Allocate(width, height, 1, workBytes);
   if (status != Orbimatix::Kernel::status::kSuccess) throw StatusError(status);
   return bitmap;
 }

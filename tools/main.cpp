@@ -84,7 +84,9 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     s.jobs = cl.jobs != 0 ? cl.jobs : cores;
-    s.options.threadsPerFile = std::max(1u, cores / s.jobs);
+    // -j N is N threads of work in all, as xz -T and pigz -p count them: N
+    // files at a time, each coded on its own thread alone.
+    s.options.threadsPerFile = 1;
     s.progress = ::isatty(STDERR_FILENO) == 1;
     s.makeFolders = true;
     s.skipUnreadable = cl.recursive;

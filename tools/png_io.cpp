@@ -71,18 +71,23 @@ struct PngReader {
   }
 };
 
-// The whole file through the reader's own descriptor, or nothing when it
-// cannot be read or is no longer the size it was.
-std::vector<std::uint8_t> WholeFile(const PngReader& png) {
-  std::vector<std::uint8_t> bytes(png.header.fileBytes);
+// The whole file through the reader's own descriptor (not zeroed first:
+// every byte is read over), or nothing when it cannot be read or is no
+// longer the size it was.
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+FileBytes WholeFile(const PngReader& png) {
+  FileBytes file{std::make_unique_for_overwrite<std::uint8_t[]>(png.header.fileBytes), png.header.fileBytes};
   const int fd = ::fileno(png.file.get());
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+  for (std::size_t done = 0; done < file.size;) {
+    const ssize_t n = ::pread(fd, file.bytes.get() + done, file.size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return {};
     done += static_cast<std::size_t>(n);
   }
-  return bytes;
+  return file;
 }
 
 }  // namespace
@@ -102,11 +107,17 @@ DecodedImage DecodePng(const std::string& path, std::optional<int> threshold) {
     out.yDpi = static_cast<std::int32_t>(std::lround(phys.ppu_y * 0.0254));
   }
   const PngHeader& h = png.header;
-  BitmapHandle b = AllocateBitmap(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height));
+  const auto width = static_cast<std::int32_t>(h.width), height = static_cast<std::int32_t>(h.height);
+  const bool tryWhole = h.oneBitRows && WholeRowsBytes(h.width, h.height, h.fileBytes) != 0;
+  BitmapHandle b = AllocateBitmap(width, height, tryWhole ? WholeRowsWorkBytes(width, height) : 0);
   const std::size_t rowBytes = PackedRowBytes(h.width);
   out.kind = h.kind;
   if (h.oneBitRows) {
-    const bool whole = WholeRowsBytes(h.width, h.height, h.fileBytes) != 0 && DecodeWholeRows(WholeFile(png), b);
+    bool whole = false;
+    if (tryWhole) {
+      const FileBytes file = WholeFile(png);
+      whole = DecodeWholeRows({file.bytes.get(), file.size}, b);
+    }
     if (!whole) {
       Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE), "PNG data");
       for (std::int32_t y = 0; y < b.Height; ++y) {

@@ -22,7 +22,8 @@ struct PngHeader {
 PngHeader ReadPngHeader(const std::string& path);
 
 // 1-bit gray rows go straight into the bitmap: from the file read whole and
-// inflated at once when both fit kWholeRowsLimit (png_whole_rows.h), else
+// inflated at once into it when the file and the bitmap's work room fit
+// kWholeRowsLimit (png_whole_rows.h), else
 // read as decoding goes. Every other kind is read as decoding goes, reduced
 // to gray (alpha composed over white) and made 1-bit by `threshold` row by
 // row (GrayToBits), except that an interlaced one is first decoded whole
@@ -34,9 +35,8 @@ inline constexpr std::int32_t kPngLargestDpi = 54546084;
 static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 0.0254 > 2147483647.0);
 
 // A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
-// state (up to kPngLargestDpi), its
-// scanlines unfiltered (filter type None measured smallest with zlib on
-// bilevel pages), deflated by DeflateScanlines on `threads` threads (0: one
+// state (up to kPngLargestDpi), each scanline filtered None or Up
+// (FillScanline), deflated by DeflateScanlines on `threads` threads (0: one
 // per core) and written band by band to `fd` as they come: one IDAT chunk
 // per band.
 void WritePng(int fd, const BitmapHandle& bitmap, const std::string& path, unsigned threads);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "tools/bit_ops.h"
@@ -37,27 +36,32 @@ struct DecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// The zlib stream the IDAT chunks carry, each chunk's CRC checked; empty
+// The zlib stream the IDAT chunks carry, gathered in place: each chunk's
+// data, its CRC checked first, moved down to follow the previous one's (the
+// frames between them are overwritten, the file is not read again). Empty
 // when a chunk is cut short or fails its CRC, or there is none. Only the
 // IDAT chunks in one run count, as a decoder reading rows sees them; what
 // follows them is not read.
-bool GatherIdat(std::span<const std::uint8_t> file, std::vector<std::uint8_t>& stream) {
-  if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) return false;
-  bool inIdat = false;
+std::span<const std::uint8_t> GatherIdat(std::span<std::uint8_t> file) {
+  if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) return {};
+  std::uint8_t* stream = nullptr;
+  std::size_t gathered = 0;
   for (std::size_t at = sizeof kSignature; file.size() - at >= kChunkFrame;) {
     const std::uint32_t length = BigEndian32(&file[at]);
-    if (length > kLargestChunk || file.size() - at - kChunkFrame < length) return false;
-    const std::uint8_t* type = &file[at + 4];
+    if (length > kLargestChunk || file.size() - at - kChunkFrame < length) return {};
+    std::uint8_t* type = &file[at + 4];
     const bool idat = std::memcmp(type, "IDAT", 4) == 0;
-    if (!idat && inIdat) break;
+    if (!idat && stream != nullptr) break;
     if (idat) {
-      if (libdeflate_crc32(0, type, std::size_t{length} + 4) != BigEndian32(type + 4 + length)) return false;
-      stream.insert(stream.end(), type + 4, type + 4 + length);
-      inIdat = true;
+      if (libdeflate_crc32(0, type, std::size_t{length} + 4) != BigEndian32(type + 4 + length)) return {};
+      if (stream == nullptr) stream = type + 4;
+      // Below the chunk's own data: only bytes already read are overwritten.
+      std::memmove(stream + gathered, type + 4, length);
+      gathered += length;
     }
     at += kChunkFrame + length;
   }
-  return inIdat;
+  return stream != nullptr ? std::span<const std::uint8_t>(stream, gathered) : std::span<const std::uint8_t>();
 }
 
 // Reverses the scanline's filter in place, given the previous row's
@@ -92,42 +96,68 @@ bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previo
 
 }  // namespace
 
-std::uint64_t WholeRowsBytes(std::int64_t width, std::int64_t height, std::uint64_t fileBytes) {
-  // The file, the IDAT data gathered from it and the scanlines.
-  const std::uint64_t bytes = 2 * fileBytes + ScanlineBytes(width, height);
-  return bytes <= kWholeRowsLimit ? bytes : 0;
+std::size_t WholeRowsWorkBytes(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) return 0;
+  const std::uint64_t rows = BitmapHandle::RowBytes(width, 1) * static_cast<std::uint64_t>(height);
+  const std::uint64_t scanlines = ScanlineBytes(width, height);
+  return scanlines > rows ? static_cast<std::size_t>(scanlines - rows) : 0;
 }
 
-bool DecodeWholeRows(std::span<const std::uint8_t> file, BitmapHandle& bitmap) {
-  if (WholeRowsBytes(bitmap.Width, bitmap.Height, file.size()) == 0) return false;
-  std::vector<std::uint8_t> stream;
-  if (!GatherIdat(file, stream)) return false;
+std::uint64_t WholeRowsBytes(std::int64_t width, std::int64_t height, std::uint64_t fileBytes) {
+  // The file, its IDAT data gathered inside it, and the bitmap's work room.
+  const std::uint64_t held =
+      fileBytes + WholeRowsWorkBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  return held <= kWholeRowsLimit ? held : 0;
+}
 
+bool DecodeWholeRows(std::span<std::uint8_t> file, BitmapHandle& bitmap) {
+  if (WholeRowsBytes(bitmap.Width, bitmap.Height, file.size()) == 0 || !bitmap.HasPixels() ||
+      bitmap.WorkBytes() < WholeRowsWorkBytes(bitmap.Width, bitmap.Height))
+    return false;
+  const std::span<const std::uint8_t> stream = GatherIdat(file);
+  if (stream.empty()) return false;
+
+  // The scanlines are inflated into the bitmap's own storage (its work room
+  // takes what the rows' padding does not), unfiltered there and moved to
+  // their rows: no buffer of their size is given fresh to the process, one
+  // page fault per 4 KiB under a hypervisor that has taken the memory back.
   const std::size_t rowBytes = PackedRowBytes(bitmap.Width);
   const std::size_t total = ScanlineBytes(bitmap.Width, bitmap.Height);
-  // Heap memory in small pages, counted in the conversion's admission
-  // (WholeRowsBytes): the pixel storage's huge pages cost far more whenever
-  // the hypervisor has taken their memory back (up to 45 ms for 16 MB,
-  // against 7 to 10 ms of small-page faults).
-  const std::unique_ptr<std::uint8_t[]> scanlines(new (std::nothrow) std::uint8_t[total]);
-  if (!scanlines) return false;
+  std::uint8_t* const scanlines = bitmap.Pixels();
+  const auto whiten = [&bitmap] {  // libspng then writes each row's bytes, not the padding
+    std::memset(bitmap.Pixels(), 0, bitmap.SizeBytes());
+    return false;
+  };
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
+  if (!inflater) return false;
   // Exactly the scanlines: a stream that ends before them or holds more
   // fails, as does a wrong zlib header or Adler-32.
-  if (!inflater || libdeflate_zlib_decompress(inflater.get(), stream.data(), stream.size(), scanlines.get(), total,
-                                              nullptr) != LIBDEFLATE_SUCCESS)
-    return false;
+  if (libdeflate_zlib_decompress(inflater.get(), stream.data(), stream.size(), scanlines, total, nullptr) !=
+      LIBDEFLATE_SUCCESS)
+    return whiten();
 
   const std::vector<std::uint8_t> zeroRow(rowBytes);
   const std::uint8_t* previous = zeroRow.data();
-  std::uint8_t* line = scanlines.get();
-  for (std::int32_t y = 0; y < bitmap.Height; ++y, line += rowBytes + 1) {
-    std::uint8_t* pixels = line + 1;
-    if (!Unfilter(line[0], pixels, previous, rowBytes)) return false;
-    std::memcpy(bitmap.Row(y), pixels, rowBytes);
-    InvertBytes(bitmap.Row(y), rowBytes);  // PNG gray: 0 is black
-    previous = pixels;
+  for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+    std::uint8_t* line = scanlines + static_cast<std::size_t>(y) * (rowBytes + 1);
+    if (!Unfilter(line[0], line + 1, previous, rowBytes)) return whiten();
+    previous = line + 1;
   }
+  // Row y moves from y x (rowBytes + 1) + 1 to y x stride. A stride up to
+  // rowBytes + 1 puts every row below its scanline: top down, no row is
+  // written over before it moved. A longer stride puts rows 1 on above
+  // theirs: bottom up then, each row ending where the next one starts.
+  const std::size_t stride = bitmap.Stride();
+  const auto place = [&](std::int32_t y) {
+    std::uint8_t* row = bitmap.Row(y);
+    std::memmove(row, scanlines + static_cast<std::size_t>(y) * (rowBytes + 1) + 1, rowBytes);
+    InvertBytes(row, rowBytes);  // PNG gray: 0 is black
+    std::memset(row + rowBytes, 0, stride - rowBytes);
+  };
+  if (stride <= rowBytes + 1)
+    for (std::int32_t y = 0; y < bitmap.Height; ++y) place(y);
+  else
+    for (std::int32_t y = bitmap.Height - 1; y >= 0; --y) place(y);
   return true;
 }
 

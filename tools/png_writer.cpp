@@ -1,9 +1,8 @@
 // WritePng: the PNG chunks (signature, IHDR, pHYs, IDAT per band, IEND) around a band-parallel zlib stream of the rows.
 // SPDX-License-Identifier: MIT
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
 #include "tools/png_io.h"
+#include "tools/png_scanline.h"
 
 namespace cals_tool {
 namespace {
@@ -30,8 +30,7 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const st
   const std::size_t typeAt = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data, data + size);
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, static_cast<uInt>(4 + size));
-  PutBigEndian32(out, static_cast<std::uint32_t>(crc));
+  PutBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
 }
 
 std::uint32_t PixelsPerMetre(std::int32_t dpi) { return static_cast<std::uint32_t>(std::lround(dpi / 0.0254)); }
@@ -54,15 +53,11 @@ void WritePng(int fd, const BitmapHandle& b, const std::string& path, unsigned t
   }
   WriteAll(fd, head.data(), head.size(), path);
 
-  // A scanline: filter type 0 (None), then the row with 0 for black and
-  // the bits past the width white.
   const std::size_t rowBytes = PackedRowBytes(b.Width);
   const std::uint8_t mask = LastByteMask(b.Width);
   const ScanlineFill fill = [&](std::uint32_t y, std::uint8_t* out) {
-    out[0] = 0;
-    std::memcpy(out + 1, b.Row(static_cast<std::int32_t>(y)), rowBytes);
-    out[rowBytes] &= mask;
-    InvertBytes(out + 1, rowBytes);
+    const auto row = static_cast<std::int32_t>(y);
+    FillScanline(b.Row(row), row > 0 ? b.Row(row - 1) : nullptr, rowBytes, mask, out);
   };
   std::vector<std::uint8_t> chunk;
   const StreamPiece emit = [&](const std::uint8_t* data, std::size_t size) {

@@ -22,7 +22,7 @@ struct ConvertOptions {
   bool pdfa = false;             // PDF output with the PDF/A-2b structure
   bool verify = false;           // read each output back and compare before it is renamed
   // Threads the coding of one file may use (0: one per core); a batch
-  // running N files at once gives each its share of the cores.
+  // gives each of its files one.
   unsigned threadsPerFile = 0;
   std::optional<int> threshold;  // binarise non-bilevel input: black below N
   bool salvage = false;          // write what a damaged CALS or G4 raster page decoded

@@ -20,4 +20,11 @@ std::unique_ptr<PageWriter> OpenTiffTarget(const OpenRequest& request);
 // source as it is, anything else coded by the codec's fax coder.
 std::unique_ptr<PageWriter> OpenPdfTarget(const OpenRequest& request);
 
+// Loads the library modules that writing `kind` needs, and reading it back
+// with --verify, ahead of the first conversion: a batch does it while its
+// inputs are planned, instead of on its first worker while the others wait
+// for the loader's lock (some 3 ms for libtiff and the seven it pulls in).
+// A module that cannot be loaded is left for the conversions to report.
+void LoadWriterLibraries(FileKind kind, bool verify);
+
 }  // namespace cals_tool

@@ -18,12 +18,6 @@ PAGES = 600
 ROUNDS = 3
 
 
-def on_one_core():
-    """Pins the child to one processor: cals -j 1 spreads a page's deflate over every core, so this is the
-    per-core figure the others are also compared with."""
-    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
-
-
 def timed(argv, **kw):
     t0 = time.perf_counter()
     subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
@@ -67,9 +61,6 @@ def main():
                     fresh(out)
                     t = timed([cals, "convert", "--format", kind, "-o", out, "-j", str(jobs)] + files)
                     results.setdefault("cals -j %d" % jobs, []).append(t)
-                fresh(out)
-                t = timed([cals, "convert", "--format", kind, "-o", out, "-j", "1"] + files, preexec_fn=on_one_core)
-                results.setdefault("cals -j 1, 1 core", []).append(t)
                 if gm:
                     for jobs in (4, cores):
                         out = os.path.join(work, "gm")
@@ -79,11 +70,9 @@ def main():
                                   % (jobs, gm, " ".join(gm_args[kind]), out, extension[kind], listing))
                         results.setdefault("gm, xargs -P %d" % jobs, []).append(timed(["sh", "-c", script]))
             one = statistics.median(results["cals -j 1"])
-            core = statistics.median(results["cals -j 1, 1 core"])
             for name, times in results.items():
                 t = statistics.median(times)
-                print("  %-5s %-18s %7.1f pages/s  %5.2fx cals -j 1  %5.2fx one core"
-                      % (kind, name, PAGES / t, one / t, core / t))
+                print("  %-5s %-18s %7.1f pages/s  %5.2fx cals -j 1" % (kind, name, PAGES / t, one / t))
 
         print("one page: text300.cal (2592 x 3300 at 300 dpi), milliseconds, median of 9 runs")
         page = os.path.join(samples, "text300.cal")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "host/bitmap.h"
@@ -60,6 +61,38 @@ TEST(Bitmap, MemoryLimitRefusesWithoutCrashing) {
   BitmapHandle moved(std::move(b));
   EXPECT_TRUE(moved.HasPixels());
   EXPECT_FALSE(b.HasPixels());
+}
+
+// Room after the rows for a loader that fills them from longer data: zeroed
+// with the pixels, writable to its last byte (small and mapped storage),
+// counted in the budget with them, and moved and released with them.
+TEST(Bitmap, WorkRoomAfterTheRowsIsZeroedWritableAndCounted) {
+  LimitScope limit(4 << 20);
+  const std::uint64_t before = pixel_memory::InUse();
+  for (const std::int32_t width : {64, 16383}) {  // 800 bytes of rows on the heap; 2 MB mapped
+    SCOPED_TRACE(width);
+    BitmapHandle b;
+    ASSERT_EQ(b.Allocate(width, 100 + (width > 64 ? 931 : 0), 1, 4099), 1);
+    EXPECT_EQ(b.SizeBytes(), b.Stride() * static_cast<std::size_t>(b.Height)) << "the rows alone";
+    EXPECT_EQ(b.WorkBytes(), 4099u);
+    EXPECT_EQ(pixel_memory::InUse() - before, b.SizeBytes() + 4099);
+    std::uint8_t* const end = b.Pixels() + b.SizeBytes() + b.WorkBytes();
+    EXPECT_TRUE(std::all_of(b.Pixels(), end, [](std::uint8_t byte) { return byte == 0; }));
+    std::fill(b.Pixels(), end, std::uint8_t{0xA5});
+    BitmapHandle moved(std::move(b));
+    EXPECT_EQ(moved.WorkBytes(), 4099u);
+    EXPECT_EQ(b.WorkBytes(), 0u);
+    moved.Release();
+    EXPECT_EQ(moved.WorkBytes(), 0u);
+    EXPECT_EQ(pixel_memory::InUse(), before);
+  }
+  BitmapHandle b;
+  ASSERT_EQ(b.Allocate(64, 100), 1);
+  EXPECT_EQ(b.WorkBytes(), 0u);
+  EXPECT_EQ(b.Allocate(8192, 4096, 1, 1), status::kPixelMemoryLimit) << "4 MiB of rows and one byte more";
+  EXPECT_EQ(b.Allocate(64, 100, 1, SIZE_MAX), status::kPixelMemoryLimit) << "no overflow in the size";
+  EXPECT_TRUE(b.HasPixels()) << "unchanged when refused";
+  EXPECT_EQ(pixel_memory::InUse() - before, 800u);
 }
 
 // A block above the heap's share is mapped apart: it must read white to its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,17 +90,23 @@ Bytes PngFile(std::uint32_t width, std::uint32_t height, const Bytes& stream, in
   return file;
 }
 
+// Decoded from a copy of `file` (the IDAT data is gathered inside it) into
+// a bitmap with the work room the decoder asks for.
 BitmapHandle Decoded(const Bytes& file, int width, int height, bool& decoded) {
   BitmapHandle out;
-  out.Allocate(width, height, 1);
-  decoded = cals_tool::DecodeWholeRows(file, out);
+  EXPECT_EQ(out.Allocate(width, height, 1, cals_tool::WholeRowsWorkBytes(width, height)), 1);
+  Bytes copy = file;
+  decoded = cals_tool::DecodeWholeRows(copy, out);
   return out;
 }
 
 int Mixed(int y) { return y % 5; }
 
+// Widths whose rows' padding is 0 bytes (64, 2592), 1 (24, 2584), 2 (13,
+// 301, 2570) and 3 (1, 2561): the scanlines move top down or bottom up, and
+// the padding after each row's bytes is zero again.
 TEST(PngWholeRows, UnfiltersEveryFilterTypeOnAnyWidth) {
-  for (int width : {1, 13, 64, 301})
+  for (int width : {1, 13, 24, 64, 301, 2561, 2570, 2584, 2592})
     for (int filter : {0, 1, 2, 3, 4, -1})
       for (int chunks : {1, 3}) {
         SCOPED_TRACE(testing::Message() << "width " << width << ", filter " << filter << ", IDAT chunks " << chunks);
@@ -110,6 +117,10 @@ TEST(PngWholeRows, UnfiltersEveryFilterTypeOnAnyWidth) {
         const BitmapHandle out = Decoded(file, width, 37, decoded);
         EXPECT_TRUE(decoded);
         EXPECT_EQ(FirstDifference(out, page), -1);
+        const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+        for (int y = 0; y < out.Height; ++y)
+          ASSERT_TRUE(std::all_of(out.Row(y) + rowBytes, out.Row(y) + out.Stride(), [](std::uint8_t b) { return b == 0; }))
+              << "padding of row " << y;
       }
 }
 
@@ -151,16 +162,31 @@ TEST(PngWholeRows, RefusesEveryFaultOfTheStream) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     bool decoded = true;
-    Decoded(c.file(), 301, c.height, decoded);
+    const BitmapHandle out = Decoded(c.file(), 301, c.height, decoded);
     EXPECT_FALSE(decoded);
+    // libspng writes each row's bytes anew, not the padding: all white.
+    EXPECT_TRUE(std::all_of(out.Pixels(), out.Pixels() + out.SizeBytes(), [](std::uint8_t b) { return b == 0; }));
   }
 }
 
-// A file of a size beyond the bound is left to the streaming decoder.
-TEST(PngWholeRows, LargePagesAreLeftToTheStream) {
-  EXPECT_GT(cals_tool::WholeRowsBytes(2592, 3300, 151000), 0u);
-  EXPECT_EQ(cals_tool::WholeRowsBytes(13600, 8800, 334000), 0u);  // the bundled drawing: 15 MB of scanlines
-  EXPECT_EQ(cals_tool::WholeRowsBytes(32768, 32768, 1000), 0u);   // 128 MiB
+// Without the work room the scanlines need, the decoder leaves the page to
+// libspng instead of writing past the storage.
+TEST(PngWholeRows, ABitmapWithoutWorkRoomIsLeftToTheStream) {
+  const BitmapHandle page = RandomBitmap(64, 37, 5);
+  Bytes file = PngFile(64, 37, Deflated(Scanlines(page, Mixed)), 1);
+  BitmapHandle out;
+  ASSERT_EQ(out.Allocate(64, 37, 1, cals_tool::WholeRowsWorkBytes(64, 37) - 1), 1);
+  EXPECT_FALSE(cals_tool::DecodeWholeRows(file, out));
+}
+
+// The file and the work room are what a page decoded whole holds besides
+// its bitmap; past the bound it is left to the streaming decoder.
+TEST(PngWholeRows, LargeFilesAreLeftToTheStream) {
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2592, 3300, 151000), 151000u + 3300u);  // one filter byte a row
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2570, 3300, 151000), 151000u) << "the rows' padding takes the filter bytes";
+  EXPECT_EQ(cals_tool::WholeRowsBytes(13600, 8800, 334000), 334000u + 8800u);  // the bundled drawing
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2592, 3300, 5u << 20), 0u) << "a 5 MiB file";
+  EXPECT_EQ(cals_tool::WholeRowsBytes(32, 5000000, 1000), 0u) << "5 MB of filter bytes";
 }
 
 // Through the reader: a damaged IDAT still fails with libspng's message.

@@ -1,15 +1,18 @@
-// The band-parallel zlib stream and the PNG around it: inflated back exactly, on any thread count and band layout.
+// The band-parallel zlib stream and the PNG around it: inflated back exactly, on any thread count, band layout and filter.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spng.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "tests/tools/bitmap_fixtures.h"
+#include "tests/tools/cli_fixture.h"
 #include "tools/band_deflate.h"
 #include "tools/file_bytes.h"
 #include "tools/png_io.h"
@@ -116,6 +119,82 @@ TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
     EXPECT_EQ(back.xDpi, 300);
     EXPECT_EQ(back.yDpi, 300);
     EXPECT_EQ(FirstDifference(back.bitmap, page), -1);
+  }
+}
+
+// The file WritePng makes of `page` on `threads` threads.
+std::string PngFile(const BitmapHandle& page, unsigned threads) {
+  const std::string path = (std::filesystem::temp_directory_path() / "png-writer-filters.png").string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  cals_tool::WritePng(fd, page, path, threads);
+  ::close(fd);
+  std::string bytes = Slurp(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+// Each row as libspng unfilters it, in the file's own 1-bit format, against
+// the bitmap's row inverted (PNG gray stores black as 0) with the bits past
+// the width white: -1, or the first row that differs.
+long FirstRowLibspngReadsOtherwise(const std::string& png, const BitmapHandle& page) {
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), spng_ctx_free);
+  if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0) return -2;
+  std::size_t size = 0;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size) != 0) return -2;
+  std::vector<std::uint8_t> rows(size);
+  if (spng_decode_image(ctx.get(), rows.data(), size, SPNG_FMT_PNG, 0) != 0) return -2;
+  const std::size_t rowBytes = (static_cast<std::size_t>(page.Width) + 7) / 8;
+  if (size != rowBytes * static_cast<std::size_t>(page.Height)) return -2;
+  const int spare = static_cast<int>(rowBytes * 8 - static_cast<std::size_t>(page.Width));
+  for (int y = 0; y < page.Height; ++y)
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      std::uint8_t expected = static_cast<std::uint8_t>(~page.Row(y)[i]);
+      if (i + 1 == rowBytes) expected |= static_cast<std::uint8_t>((1u << spare) - 1);
+      if (rows[static_cast<std::size_t>(y) * rowBytes + i] != expected) return y;
+    }
+  return -1;
+}
+
+// Pages whose rows take each filter and change between them: rules carried
+// down (Up), strokes that start and stop (None after Up and back), blank
+// runs, noise; odd widths, so that the padding bits of the last byte, set
+// in every third row of the bitmap here, must not leak into the Up difference.
+TEST(PngWriter, LibspngUnfiltersEveryRowOfMixedPages) {
+  for (const int width : {1, 13, 301, 2592}) {
+    BitmapHandle page = RandomBitmap(width, 900, 3);
+    for (int y = 0; y < 900; ++y) {
+      const int kind = (y / 60) % 4;  // 0: noise, 1: rules, 2: blank, 3: strokes
+      for (int x = 0; x < width; ++x)
+        if (kind == 1) SetPixel(page, x, y, x % 37 == 0 || y % 50 == 0);
+        else if (kind == 2) SetPixel(page, x, y, false);
+        else if (kind == 3) SetPixel(page, x, y, (x / 5 + y / 7) % 3 == 0 && (x + y) % 11 != 0);
+      if (y % 3 == 0) page.Row(y)[(width + 7) / 8 - 1] |= static_cast<std::uint8_t>(0xFF >> (width % 8 == 0 ? 8 : width % 8));
+    }
+    for (const unsigned threads : {1u, 15u}) {
+      SCOPED_TRACE(testing::Message() << width << " wide on " << threads << " threads");
+      EXPECT_EQ(FirstRowLibspngReadsOtherwise(PngFile(page, threads), page), -1);
+    }
+  }
+}
+
+// The bundled text pages and the drawing, as cals writes them to PNG (in
+// bands on every core, and on the one thread a batch gives each file): no
+// more than 5 % over GraphicsMagick's PNG of the same page.
+TEST_F(CalsCli, BundledPagesToPngWithinFivePerCentOfGraphicsMagick) {
+  const std::string gm = FindProgram("gm");
+  ASSERT_FALSE(gm.empty()) << "gm is not installed (scripts/bootstrap installs it)";
+  for (const char* name : {"text200", "text300", "drawing400"}) {
+    const std::string source = std::string(CALS_SAMPLES_DIR) + "/" + name + ".cal";
+    const std::string peer = work + "/" + name + "-gm.png";
+    ASSERT_EQ(RunProgram({gm, "convert", source, peer}).exitCode, 0);
+    const auto limit = std::filesystem::file_size(peer) * 105 / 100;
+    ASSERT_EQ(Cals({"convert", source, work + "/" + name + ".png"}).exitCode, 0);
+    EXPECT_LE(std::filesystem::file_size(work + "/" + name + ".png"), limit) << name << " on every core";
+    const std::string batch = work + "/" + name + "-batch";
+    std::filesystem::create_directory(batch);
+    ASSERT_EQ(Cals({"convert", "--format", "png", "-o", batch, "-j", "1", source}).exitCode, 0);
+    EXPECT_LE(std::filesystem::file_size(batch + "/" + name + ".png"), limit) << name << " in a batch";
   }
 }
 
