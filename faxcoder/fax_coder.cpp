@@ -51,13 +51,20 @@ std::int32_t FaxCoderClass::K_LoadTiledFax(LOADDISPATCH* pDispatch, Stream* fd, 
 }
 
 std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap, std::int32_t,
-                                         std::int32_t, std::uint32_t, FILESAVECALLBACK* pFunction, Object* lpUserData,
-                                         std::uint32_t* pSize, std::uint32_t, CREATEICONCALLBACK*, Object*) {
+                                         std::int32_t, std::uint32_t uFlags, FILESAVECALLBACK* pFunction,
+                                         Object* lpUserData, std::uint32_t* pSize, std::uint32_t, CREATEICONCALLBACK*,
+                                         Object*) {
   if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
     return status::kWrongDispatch;
+  // User data of any other type, with the flag or without, is only the
+  // progress hook's.
+  const auto* stored = (uFlags & Codecs::kSaveFlagStoredG4) != 0
+                           ? dynamic_cast<const Codecs::StoredG4Coding*>(lpUserData)
+                           : nullptr;
   try {
     std::uint32_t written = 0;
-    const Status result = SaveRawFax(*pDispatch->pRedirects, fd, *pBitmap, {pFunction, lpUserData}, &written);
+    const Status result =
+        SaveRawFax(*pDispatch->pRedirects, fd, *pBitmap, stored, {pFunction, lpUserData}, &written);
     ReportSize(pSize, written);
     return result;
   } catch (const std::bad_alloc&) {

@@ -22,7 +22,11 @@ using Codecs::K_SaveTiledFaxSignature;
 // - pFileInfo: not read or written (the codec fills it at identify).
 // - nBitsPerPixel: not used; loads always make 1-bit bitmaps, saves take
 //   the bitmap's own depth, which must be 1.
-// - nFormat, uFlags: not used (the coding does not depend on the format).
+// - nFormat: not used (the coding does not depend on the format).
+// - uFlags: K_SaveRawFax writes the host's own coding of the bitmap instead
+//   of coding it where kSaveFlagStoredG4 is set and lpUserData is a
+//   StoredG4Coding of the bitmap's size (host/stored_g4_coding.h); no other
+//   bit, and no other operation, uses it.
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled
 //   operations, once at the end for the raw ones.

@@ -6,6 +6,7 @@
 
 #include "host/records.h"
 #include "host/status.h"
+#include "host/stored_g4_coding.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -41,11 +42,15 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
                     const ByteArray* negative, BitmapHandle& bitmap, ProgressHook progress, unsigned threads);
 
 // Codes the bitmap's lines in stored order as one G4 image with EOFB and
-// writes it from the stream's current position. `bytesWritten` (may be
-// null) gets the coded length. -303 / -302 for a bitmap without 1-bit
-// pixels, -5 for a short write.
-Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bitmap, ProgressHook progress,
-                  std::uint32_t* bytesWritten);
+// writes it from the stream's current position. Where `stored` (may be
+// null) is of the bitmap's Width and Height and holds bytes, those bytes are
+// written as they are instead, the host's word that they code these lines
+// (host/stored_g4_coding.h); the hook then hears of all lines at once. A
+// record of any other size is not taken. `bytesWritten` (may be null) gets
+// the coded length. -303 / -302 for a bitmap without 1-bit pixels, -5 for a
+// short write.
+Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bitmap,
+                  const Codecs::StoredG4Coding* stored, ProgressHook progress, std::uint32_t* bytesWritten);
 
 // Codes the bitmap as 512 x 512 tiles (edge tiles padded with white) and
 // writes them in tile order from the stream's current position, each after

@@ -49,8 +49,16 @@ Status CodecClient::Load(const std::string& name, KernelCodecsRedirects& redirec
 
 Status CodecClient::Save(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap,
                          std::int32_t format, FILESAVECALLBACK* progress) const {
+  return Save(name, redirects, bitmap, format, progress, 0, nullptr);
+}
+
+Status CodecClient::Save(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap,
+                         std::int32_t format, FILESAVECALLBACK* progress, std::uint32_t flags,
+                         Object* userData) const {
   SAVEDISPATCH request = SaveRequest(name.c_str(), redirects, bitmap, format);
   request.pfnCallback = progress;
+  request.uFlags = flags;
+  request.pUserData = userData;
   return Invoke("fltSave", request);
 }
 

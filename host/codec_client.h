@@ -40,6 +40,10 @@ class ORB_HOST_API CodecClient {
   // `format` (50, 129, 130); `progress` as for Load.
   Status Save(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap, std::int32_t format,
               FILESAVECALLBACK* progress = nullptr) const;
+  // The same with the dispatch's uFlags and pUserData, which the codec hands
+  // to the fax coder as they are (host/stored_g4_coding.h).
+  Status Save(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap, std::int32_t format,
+              FILESAVECALLBACK* progress, std::uint32_t flags, Object* userData) const;
 
  protected:
   // For hosts that call the codec's forwarding fax coder operations.

@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "host/module_api.h"
 
@@ -81,10 +84,45 @@ std::uint32_t Module::RecordsVersion() const { return ModuleAccess::Descriptor(*
 Instance::~Instance() { ModuleAccess::Destroy(*this); }
 const std::string& Instance::ClassName() const { return className_; }
 
+namespace {
+
+// The modules loaded from each location. The system loader keeps them
+// mapped (RTLD_NODELETE) and answers a second dlopen of a location with the
+// object it has, but under its one process-wide lock, and so does dlclose:
+// the codec's bridge locates the fax coder at every load and save, so each
+// conversion of a batch took that lock twice, its 15 workers queueing there
+// whenever a holder was descheduled. A location that failed is not kept: a
+// module placed there later loads.
+class LoadedModules {
+ public:
+  std::shared_ptr<Module> Find(const std::string& location) {
+    std::shared_lock lock(mutex_);
+    const auto found = modules_.find(location);
+    return found == modules_.end() ? nullptr : found->second;
+  }
+  // The module kept for the location: `loaded`, or the one another thread kept first.
+  std::shared_ptr<Module> Keep(const std::string& location, std::shared_ptr<Module> loaded) {
+    std::unique_lock lock(mutex_);
+    return modules_.emplace(location, std::move(loaded)).first->second;
+  }
+
+ private:
+  std::shared_mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<Module>> modules_;
+};
+
+LoadedModules& Loaded() {
+  static LoadedModules modules;
+  return modules;
+}
+
+}  // namespace
+
 std::shared_ptr<Module> LoadModuleFrom(const std::string& absolutePath) {
   if (absolutePath.empty() || absolutePath[0] != '/')
     throw ModuleLoadError("module location is not an absolute path: " + absolutePath);
-  return ModuleAccess::Open(absolutePath, absolutePath);
+  if (std::shared_ptr<Module> known = Loaded().Find(absolutePath)) return known;
+  return Loaded().Keep(absolutePath, ModuleAccess::Open(absolutePath, absolutePath));
 }
 
 std::shared_ptr<Module> BindModule(const std::string& partialName) {

@@ -53,9 +53,10 @@ class ORB_HOST_API Instance {
   std::string className_;
 };
 
-// Loads the module at an absolute file location. Throws ModuleLoadError when
-// there is no loadable module there, when it has no entry point, or when it
-// was built against another records version than this host.
+// Loads the module at an absolute file location; a location loaded before
+// gives the module loaded then. Throws ModuleLoadError when there is no
+// loadable module there, when it has no entry point, or when it was built
+// against another records version than this host.
 ORB_HOST_API std::shared_ptr<Module> LoadModuleFrom(const std::string& absolutePath);
 
 // Binds a module by a partial (bare) name through the system loader's search

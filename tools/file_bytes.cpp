@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,13 +59,34 @@ std::vector<std::uint8_t> ReadFileRange(const std::string& path, std::size_t off
 bool IsGzip(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B; }
 
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+  WriteAll(fd, {{data, size}}, path);
+}
+
+void WriteAll(int fd, std::initializer_list<BytesToWrite> pieces, const std::string& path) {
+  constexpr int kAtOnce = 8;  // pieces handed to one writev
+  const BytesToWrite* next = pieces.begin();
+  std::size_t written = 0;  // of *next
+  while (next != pieces.end()) {
+    iovec batch[kAtOnce];
+    int count = 0;
+    for (const BytesToWrite* p = next; p != pieces.end() && count < kAtOnce; ++p) {
+      const std::size_t from = p == next ? written : 0;
+      if (p->size > from) batch[count++] = {static_cast<std::uint8_t*>(const_cast<void*>(p->data)) + from, p->size - from};
+    }
+    if (count == 0) return;
+    const ssize_t n = ::writev(fd, batch, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw SystemError("cannot write " + path);
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    for (auto done = static_cast<std::size_t>(n); next != pieces.end();) {
+      const std::size_t rest = next->size - written;
+      if (done < rest) {
+        written += done;
+        break;
+      }
+      done -= rest;
+      ++next;
+      written = 0;
+    }
   }
 }
 

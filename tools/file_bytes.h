@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,5 +27,12 @@ bool IsGzip(std::span<const std::uint8_t> bytes);
 
 // Writes all bytes or throws; retries short writes and EINTR.
 void WriteAll(int fd, const void* data, std::size_t size, const std::string& path);
+// The same for pieces that follow each other in the file, given to the
+// kernel in one call (a header and the body that follows it).
+struct BytesToWrite {
+  const void* data;
+  std::size_t size;
+};
+void WriteAll(int fd, std::initializer_list<BytesToWrite> pieces, const std::string& path);
 
 }  // namespace cals_tool

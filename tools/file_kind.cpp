@@ -34,7 +34,7 @@ constexpr FileKindRow kKinds[] = {
     // kind, name, extensions, host format, title, family, orientation, multi-page, embeds stored G4,
     // states a resolution, sniff, probe, reader, writer, largest width and height
     {FileKind::Cals1, "cals1", {".cal", ".cals", ".ct1"}, formats::kCalsType1, "CALS Type 1", "CALS", R::KeepStored,
-     false, false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide,
+     false, true, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide,
      ReadBackThroughCodec},
     {FileKind::Cals2, "cals2", {".ct2"}, formats::kCalsType2, "CALS Type 2, tiled", "CALS", R::KeepStored, false,
      false, true, nullptr, ProbeThroughCodec, ReadThroughCodec, OpenCodecTarget, kCalsSide, kCalsSide,

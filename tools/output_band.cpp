@@ -3,15 +3,13 @@
 #include "tools/output_band.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <exception>
 #include <string>
+
+#include "tools/local_file_system.h"
 
 namespace cals_tool {
 namespace {
@@ -32,14 +30,6 @@ template <typename Step>
 void ForEachStanding(std::vector<BandOutput>& band, Step step) {
   for (BandOutput& entry : band) IfStanding(entry, step);
 }
-
-// The file systems whose syncfs puts all their data and metadata on their
-// storage: local disks, and memory, where fsync has nothing more to do.
-// Elsewhere it may stop short of an fsync each: FUSE answers it in the
-// kernel without asking the server (which an fsync reaches), network file
-// systems ask no flush of the server.
-constexpr std::array<decltype(statfs::f_type), 5> kSyncedWhole = {
-    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, TMPFS_MAGIC};
 
 // The one file system of two or more standing outputs, if they share one
 // that syncfs makes durable.
@@ -73,9 +63,7 @@ void StartLanding(BandOutput& entry) {
     struct stat st {};
     if (::fstat(e.output->Descriptor(), &st) != 0) throw SystemError("cannot inspect " + e.output->Path());
     e.device = st.st_dev;
-    struct statfs fileSystem {};
-    e.syncedWhole = ::fstatfs(e.output->Descriptor(), &fileSystem) == 0 &&
-                    std::find(kSyncedWhole.begin(), kSyncedWhole.end(), fileSystem.f_type) != kSyncedWhole.end();
+    e.syncedWhole = OnLocalFileSystem(e.output->Descriptor());
   });
 }
 

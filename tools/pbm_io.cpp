@@ -169,8 +169,7 @@ void WritePbm(int fd, const BitmapHandle& b, const std::string& path) {
   if (wholeBytes) {
     // A width that is a multiple of 32: rows of whole bytes back to back,
     // so the bitmap is the PBM body as it is.
-    WriteAll(fd, header.data(), header.size(), path);
-    WriteAll(fd, b.Pixels(), b.SizeBytes(), path);
+    WriteAll(fd, {{header.data(), header.size()}, {b.Pixels(), b.SizeBytes()}}, path);
     return;
   }
   const std::uint8_t mask = LastByteMask(b.Width);

@@ -4,12 +4,16 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <random>
 
+#include "tools/local_file_system.h"
 #include "tools/temporary_files.h"
 #include "tools/tool_error.h"
 
@@ -24,9 +28,22 @@ constexpr std::size_t kSuffixBytes = 6;
 constexpr std::size_t kNameRoom = NAME_MAX - kSuffixBytes - 2;
 constexpr int kCreateAttempts = 100;
 
+// A seed from the kernel's generator: one system call, where
+// std::random_device first asks the processor what it offers (cpuid, which
+// a hypervisor traps: 0.3 % of a whole 300 dpi conversion). Should the call
+// fail, the clock, the thread and the process still make the names differ;
+// O_EXCL keeps a clash harmless either way.
+std::uint64_t NameSeed() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+  thread_local const int here = 0;
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+         reinterpret_cast<std::uintptr_t>(&here) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+}
+
 std::string TemporaryName(const std::string& name) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{NameSeed()};
   std::string temp = "." + name.substr(0, kNameRoom) + ".";
   for (std::size_t i = 0; i < kSuffixBytes; ++i) temp += kAlphabet[random() % (sizeof kAlphabet - 1)];
   return temp;
@@ -41,6 +58,25 @@ void CaptureUmask() {
 PendingOutput::PendingOutput(const std::string& output) : target_(ResolveOutput(output)) {
   directoryFd_ = ::open(target_.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) throw SystemError("cannot open the directory " + target_.directory);
+  if (!CreateUnnamed()) CreateNamed();
+}
+
+bool PendingOutput::CreateUnnamed() {
+  // Linked by its /proc descriptor path, the way open(2) gives for it
+  // (AT_EMPTY_PATH needs a capability); checked once.
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  if (target_.exists || !linkable || !OnLocalFileSystem(directoryFd_)) return false;
+  // Any refusal (no O_TMPFILE here, no room, no permission) is left to the
+  // named create, which reports it.
+  const int fd = ::openat(directoryFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  fd_ = fd;
+  unnamed_ = true;
+  tempName_ = TemporaryName(target_.name);
+  return true;
+}
+
+void PendingOutput::CreateNamed() {
   for (int attempt = 0; attempt < kCreateAttempts && fd_ < 0; ++attempt) {
     const TemporaryCreation creation;
     if (!creation.Allowed()) {
@@ -73,7 +109,7 @@ PendingOutput::PendingOutput(const std::string& output) : target_(ResolveOutput(
 
 PendingOutput::~PendingOutput() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) {
+  if (!committed_ && !unnamed_) {
     const TerminationSignalsBlocked blocked;
     ::unlinkat(directoryFd_, tempName_.c_str(), 0);
     ForgetTemporary(slot_);
@@ -93,7 +129,41 @@ void PendingOutput::FinishSync() {
   if (::fsync(fd_) != 0) throw SystemError("cannot write " + target_.path);
 }
 
+bool PendingOutput::LinkAs(const std::string& name) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  return ::linkat(AT_FDCWD, self.c_str(), directoryFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void PendingOutput::NameForReplacing() {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const TemporaryCreation creation;
+    if (!creation.Allowed()) throw ToolError("interrupted");
+    const std::string name = TemporaryName(target_.name);
+    if (!LinkAs(name)) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      throw SystemError("cannot create a temporary file in " + target_.directory);
+    }
+    slot_ = RememberTemporary(directoryFd_, name.c_str());
+    tempName_ = name;
+    unnamed_ = false;
+    if (slot_ < 0) throw ToolError("too many outputs open at once");  // the destructor removes the name
+    return;
+  }
+  throw ToolError("cannot create a temporary file in " + target_.directory + ": every name tried exists");
+}
+
 void PendingOutput::Publish() {
+  if (unnamed_) {
+    if (LinkAs(target_.name)) {
+      // Its data is on disk by now, and a local file system's close reports nothing of its own.
+      ::close(fd_);
+      fd_ = -1;
+      committed_ = true;
+      return;
+    }
+    if (errno != EEXIST) throw SystemError("cannot create " + target_.path);
+    NameForReplacing();
+  }
   // Rename only the file that was created: a name swapped for a link or
   // another file by someone who can write the directory is left alone.
   struct stat created {}, named {};

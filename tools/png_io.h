@@ -22,7 +22,8 @@ struct PngHeader {
 PngHeader ReadPngHeader(const std::string& path);
 
 // 1-bit gray rows go straight into the bitmap: from the file read whole and
-// inflated at once when both fit kWholeRowsLimit (png_whole_rows.h), else
+// inflated at once into it when the file and the bitmap's work room fit
+// kWholeRowsLimit (png_whole_rows.h), else
 // read as decoding goes. Every other kind is read as decoding goes, reduced
 // to gray (alpha composed over white) and made 1-bit by `threshold` row by
 // row (GrayToBits), except that an interlaced one is first decoded whole

@@ -104,9 +104,10 @@ std::size_t WholeRowsWorkBytes(std::int32_t width, std::int32_t height) {
 }
 
 std::uint64_t WholeRowsBytes(std::int64_t width, std::int64_t height, std::uint64_t fileBytes) {
-  if (fileBytes + ScanlineBytes(width, height) > kWholeRowsLimit) return 0;
   // The file, its IDAT data gathered inside it, and the bitmap's work room.
-  return fileBytes + WholeRowsWorkBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  const std::uint64_t held =
+      fileBytes + WholeRowsWorkBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  return held <= kWholeRowsLimit ? held : 0;
 }
 
 bool DecodeWholeRows(std::span<std::uint8_t> file, BitmapHandle& bitmap) {

@@ -10,15 +10,14 @@
 
 namespace cals_tool {
 
-// The most bytes the file and its inflated scanlines (one filter byte and
-// the packed pixels per row) may take together to be decoded whole: above
-// that, the rows are inflated as a stream. Inflating the whole stream at once
-// takes a third of the time zlib's inflate takes on bilevel pages; but the
-// bitmap's pages are memory the process must be given fresh before the
-// whole-stream inflate writes any row, which under a hypervisor costs more
-// than that for a drawing of 15 MB (51 against 31 ms whole-process on the
-// bundled drawing, measured with the scanlines in a buffer of their own), so
-// only letter pages up to 400 dpi are decoded whole.
+// The most bytes the file and the bitmap's work room may take together for
+// the page to be decoded whole: above that, the rows are inflated as a
+// stream, which holds a few KiB. Inflating the whole stream at once takes a
+// third of the time zlib's inflate takes on bilevel pages, and with the
+// scanlines inflated into the bitmap itself it asks for no memory the page
+// does not need anyway (the bundled 15 MB drawing to CALS: 148 M to 70 M
+// instructions, 29 to 21 ms of processor time; a buffer of the scanlines'
+// own had cost more under a hypervisor than zlib's time).
 inline constexpr std::uint64_t kWholeRowsLimit = std::uint64_t{4} << 20;
 
 // The storage a bitmap of this size needs after its rows (BitmapHandle's

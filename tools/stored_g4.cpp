@@ -19,6 +19,13 @@ bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end) {
   return padding < 8 && (last >> padding & 0xFFFFFF) == 0x001001;
 }
 
+std::span<const std::uint8_t> EofbEndedCoding(const std::vector<std::uint8_t>& data) {
+  if (!EndsWithEofb(data, data.size())) return {};
+  std::size_t end = data.size();
+  while (data[end - 1] == 0) --end;  // the EOFB's last byte is not 0
+  return {data.data(), end};
+}
+
 std::vector<std::uint8_t> ReadStoredG4(const std::string& path, std::size_t offset, std::int32_t width,
                                        std::int32_t height) {
   const std::uint64_t most = g4::MostCodedBytes(static_cast<std::uint64_t>(std::max(width, 0)),

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace cals_tool {
 // True when data[0, end), less trailing zero bytes, ends with EOFB (two EOL
 // codes, 000000000001 000000000001) and at most 7 zero bits of padding.
 bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end);
+
+// The part of a page's stored G4 data that a CALS Type 1 file takes as it
+// is: all of it, less zero bytes after the EOFB, when it ends with EOFB;
+// none otherwise (data without EOFB, or with other bytes after it, is
+// coded anew, so the file holds the lines, EOFB and padding only).
+std::span<const std::uint8_t> EofbEndedCoding(const std::vector<std::uint8_t>& data);
 
 // The G4 data of a width x height image stored from `offset` to the end of
 // the file at `path`: at most the longest coding such an image can have

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include "cals/cals_record_redirects.h"
+#include "host/stored_g4_coding.h"
 #include "host/stream.h"
 #include "tools/guarded_redirects.h"
 #include "tools/library_formats.h"
 #include "tools/pbm_io.h"
 #include "tools/png_io.h"
+#include "tools/stored_g4.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -19,9 +21,15 @@ class CodecTarget final : public PageWriter {
  public:
   explicit CodecTarget(const OpenRequest& request) : request_(request) {}
   void Add(LaidOutPage& page) override {
+    namespace C = Orbimatix::Kernel::Codecs;
     GuardedRedirects guarded(request_.out.Descriptor(), request_.out.TempName());
-    auto table = Orbimatix::Kernel::Codecs::WithCalsRecords(guarded.Table(), page.records);
-    const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat);
+    auto table = C::WithCalsRecords(guarded.Table(), page.records);
+    // The source's own coding of these rows goes in as it is: only a kind
+    // that embeds stored G4 (CALS Type 1) is given any.
+    C::StoredG4Coding stored(page.bitmap.Width, page.bitmap.Height, EofbEndedCoding(page.storedG4));
+    const bool passes = !stored.coded.empty();
+    const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat,
+                                            nullptr, passes ? C::kSaveFlagStoredG4 : 0, passes ? &stored : nullptr);
     if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
     if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
     NoteResolutionAsWritten(page);

@@ -7,7 +7,9 @@
 // (ImageMagick's own binary when /usr/bin/convert is a distinct program, so
 // a wrapper earlier on PATH does not count). GDAL reads no PBM and writes
 // PGM for PBM, the nearest it has. The inputs other than CALS are written
-// by GraphicsMagick, so that no path reads only what cals wrote. No
+// by GraphicsMagick, so that no path reads only what cals wrote; GraphicsMagick
+// cuts a large page's G4 TIFF into strips, which cals codes anew, so tiffcp
+// also makes a one-strip copy, whose data cals writes to CALS as it is. No
 // asserts: the numbers are for reading.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,7 +131,7 @@ bool ComparePngSize(const std::string& ours, const std::string& theirs) {
 // The bundled page and drawing, as CALS Type 1 by cals and as PBM, PNG and
 // G4 TIFF by GraphicsMagick.
 struct Page {
-  std::string name, cal, pbm, png, tif;
+  std::string name, cal, pbm, png, tif, oneStripTif;
   int rounds;
 };
 
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<Page> pages = {{"text300", "", "", "", "", 9}, {"drawing400", "", "", "", "", 5}};
+  std::vector<Page> pages = {{"text300", "", "", "", "", "", 9}, {"drawing400", "", "", "", "", "", 5}};
   for (Page& p : pages) {
     const std::string base = dir + "/" + p.name;
     p.cal = base + ".cal", p.pbm = base + ".pbm", p.png = base + ".png", p.tif = base + ".tif";
@@ -159,6 +161,9 @@ int main(int argc, char** argv) {
       std::printf("cannot write the inputs of %s (is the fax coder built?)\n", p.name.c_str());
       return 1;
     }
+    // Rows per strip beyond any page's height: one strip.
+    if (!tiffcp.empty() && Run({tiffcp, "-c", "g4", "-r", "1000000", p.tif, base + "-one-strip.tif"}) == 0)
+      p.oneStripTif = base + "-one-strip.tif";
   }
 
   bool allMet = true;
@@ -168,10 +173,15 @@ int main(int argc, char** argv) {
       const char* what;
       std::string in, ext;
     };
-    const Path paths[] = {{"CALS to PBM", p.cal, ".pbm"}, {"CALS to PNG", p.cal, ".png"},
-                          {"CALS to TIFF G4", p.cal, ".tif"}, {"PBM to CALS", p.pbm, ".cal"},
-                          {"PNG to CALS", p.png, ".cal"},     {"TIFF G4 to CALS", p.tif, ".cal"}};
+    const Path paths[] = {{"CALS to PBM", p.cal, ".pbm"},
+                          {"CALS to PNG", p.cal, ".png"},
+                          {"CALS to TIFF G4", p.cal, ".tif"},
+                          {"PBM to CALS", p.pbm, ".cal"},
+                          {"PNG to CALS", p.png, ".cal"},
+                          {"TIFF G4 to CALS", p.tif, ".cal"},
+                          {"TIFF G4 one strip to CALS", p.oneStripTif, ".cal"}};
     for (const Path& path : paths) {
+      if (path.in.empty()) continue;  // no tiffcp
       const bool toTiff = path.ext == ".tif", toCals = path.ext == ".cal", fromCals = path.in == p.cal;
       std::vector<Contender> all;
       all.emplace_back("cals convert", Argv{cals, "convert", path.in, out + "-cals" + path.ext});

@@ -32,7 +32,8 @@ RowFiller::RowFiller(std::uint32_t outWidth, std::uint32_t width)
     : outWidth_(outWidth < width ? outWidth : width),
       clip_(outWidth < width),
       words_((std::size_t{outWidth_} + 63) / 64 + 1, 0),
-      held_(words_.size(), 0) {}
+      toggles_(words_.size() - 1),
+      held_(toggles_.size(), 0) {}
 
 void RowFiller::Build(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
   const std::size_t rowWords = words_.size() - 1;
@@ -71,9 +72,12 @@ void RowFiller::BuildByRuns(const std::uint32_t* e, std::size_t count, std::uint
 // element on the chain from one to the next (starting afresh at each word
 // would add a second); a word's own toggles are then the change of the
 // running value from the words before it. `held` marks the words that hold
-// elements: the others take no change.
+// elements: the others take no change. Every toggle sets the word's last
+// pixel, so the running value before a word also tells the colour carried
+// into it (the parity of the elements before it): the words' pixels then
+// depend on one another only through that value, one select a word.
 void RowFiller::BuildByToggles(const std::uint32_t* e, std::size_t count, std::uint8_t* out) {
-  std::uint64_t* t = words_.data();
+  std::uint64_t* t = toggles_.data();
   std::uint8_t* held = held_.data();
   const std::uint32_t end = outWidth_;
   // Elements at or past outWidth change only pixels that are not written.
@@ -81,6 +85,7 @@ void RowFiller::BuildByToggles(const std::uint32_t* e, std::size_t count, std::u
   if (clip_)
     while (used > 0 && e[used - 1] >= end) --used;
   std::uint64_t acc = 0;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < used; ++i) {
     const std::uint32_t x = e[i];
     acc ^= kBlackFrom[x & 63];
@@ -88,22 +93,23 @@ void RowFiller::BuildByToggles(const std::uint32_t* e, std::size_t count, std::u
     held[x >> 6] = 1;
   }
   std::uint64_t before = 0;  // the running value after the words so far
-  std::uint64_t carry = 0;
-  // Word k's pixels, which leaves it zero and unmarked for the next line.
+  // Word k's pixels; leaves it unmarked for the next line (a word's running
+  // value counts only where it is marked). Selected by a mask: a branch on
+  // the mark would follow the page (white gaps between letters).
   const auto pixels = [&](std::size_t k) {
-    const std::uint64_t after = held[k] != 0 ? t[k] : before;
+    const std::uint64_t mark = std::uint64_t{0} - held[k];
+    const std::uint64_t after = before ^ ((t[k] ^ before) & mark);
+    const std::uint64_t carry = std::uint64_t{0} - ((before >> kLastPixelBit) & 1);
     const std::uint64_t v = after ^ before ^ carry;
     before = after;
-    t[k] = 0;
     held[k] = 0;
     return v;
   };
   const std::size_t rowBytes = (std::size_t{end} + 7) / 8;
-  const std::size_t last = words_.size() - 2;  // the row's last word
+  const std::size_t last = toggles_.size() - 1;  // the row's last word
   for (std::size_t k = 0; k < last; ++k) {
     const std::uint64_t v = pixels(k);
     std::memcpy(out + 8 * k, &v, 8);
-    carry = std::uint64_t{0} - ((v >> kLastPixelBit) & 1);
   }
   std::uint64_t v = pixels(last);
   if (end % 64 != 0) v &= ~kBlackFrom[end % 64];  // the pixels past outWidth white

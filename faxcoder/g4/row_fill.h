@@ -53,8 +53,10 @@ class RowFiller {
   // The row being built, in memory order; all zero at the start of a line.
   // A spare word: each run stores the word after its first one.
   std::vector<std::uint64_t> words_;
-  // Dense lines: 1 for each word that holds an element; all zero at the
-  // start of a line.
+  // Dense lines: the running value of the toggles at each word that holds
+  // an element, and 1 in `held_` for each such word (all zero at the start
+  // of a line).
+  std::vector<std::uint64_t> toggles_;
   std::vector<std::uint8_t> held_;
 };
 

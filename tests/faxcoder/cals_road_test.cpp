@@ -6,6 +6,7 @@
 
 #include "codec/codec.h"
 #include "faxcoder/g4/testing/tiff_g4.h"
+#include "host/stored_g4_coding.h"
 #include "tests/support/fax_fixtures.h"
 
 namespace {
@@ -13,14 +14,17 @@ using namespace fax_test;
 
 constexpr std::size_t kCalsHeaderSize = 2048;
 
-Status Save(Codecs::MemoryFiles& files, BitmapHandle& bitmap, const char* name) {
+Status Save(Codecs::MemoryFiles& files, BitmapHandle& bitmap, const char* name, std::int32_t format = 50,
+            std::uint32_t flags = 0, Object* userData = nullptr) {
   Codecs::KernelCodecsRedirects io = files.Redirects();
   SAVEDISPATCH request;
   request.pszFile = name;
   request.pRedirects = &io;
   request.pBitmap = &bitmap;
   request.nBits = 1;
-  request.nFormat = 50;
+  request.nFormat = format;
+  request.uFlags = flags;
+  request.pUserData = userData;
   Codecs::Codec codec;
   return codec.fltSave(&request);
 }
@@ -74,6 +78,38 @@ TEST(CalsRoad, LibtiffReadsTheTypeOneData) {
   for (std::uint32_t y = 0; y < height; ++y)
     ASSERT_EQ(std::memcmp(pixels.data() + y * rowBytes, page.Row(static_cast<std::int32_t>(y)), rowBytes), 0)
         << "row " << y;
+}
+
+// The host's stored coding reaches the coder through the codec's Type 1
+// save, behind the header, whatever the ViewPerspective the header records;
+// the tiled save codes its tiles as without it.
+TEST(CalsRoad, StoredCodingGoesBehindTheTypeOneHeaderOnly) {
+  HandCodedPage hand = HorizontalModeCoding(1000, 700);
+  BitmapHandle& page = hand.page;
+  page.XResolution = 300;
+  page.ViewPerspective = 3;
+  Codecs::MemoryFiles files;
+  ASSERT_EQ(Save(files, page, "coded.cal"), 1);
+  const std::vector<std::uint8_t> coded = files.Get("coded.cal");
+  const std::vector<std::uint8_t>& stored = hand.coded;
+  ASSERT_NE(std::vector<std::uint8_t>(coded.begin() + kCalsHeaderSize, coded.end()), stored)
+      << "the fixture must not be our coder's own coding";
+  Codecs::StoredG4Coding record(1000, 700, stored);
+
+  ASSERT_EQ(Save(files, page, "stored.cal", 50, Codecs::kSaveFlagStoredG4, &record), 1);
+  EXPECT_EQ(page.ViewPerspective, 3);
+  const std::vector<std::uint8_t> file = files.Get("stored.cal");
+  EXPECT_TRUE(std::equal(coded.begin(), coded.begin() + kCalsHeaderSize, file.begin()))
+      << "the header as without the record";
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + kCalsHeaderSize, file.end()), stored);
+  BitmapHandle loaded;
+  ASSERT_EQ(Load(files, loaded, "stored.cal"), 1);
+  EXPECT_EQ(FirstDifferentRow(loaded, page), -1);
+  EXPECT_EQ(loaded.ViewPerspective, 3);
+
+  ASSERT_EQ(Save(files, page, "tiled.ct2", 130), 1);
+  ASSERT_EQ(Save(files, page, "tiled-flagged.ct2", 130, Codecs::kSaveFlagStoredG4, &record), 1);
+  EXPECT_EQ(files.Get("tiled-flagged.ct2"), files.Get("tiled.ct2"));
 }
 
 }  // namespace

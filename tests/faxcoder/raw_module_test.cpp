@@ -7,6 +7,7 @@
 
 #include "faxbridge/fax_bridge.h"
 #include "host/orientation.h"
+#include "host/stored_g4_coding.h"
 #include "tests/support/fax_fixtures.h"
 
 namespace {
@@ -183,6 +184,72 @@ TEST(RawModule, ProgressByBandsOfLines) {
                                       .lpUserData = &userData}),
             -405);
   progress.Expect(&userData, bands(256, 700), 1100);
+}
+
+// A host's stored coding goes out as it is only with the flag, as the
+// dispatch's user data, and of the bitmap's own size; in every other case
+// the bitmap is coded, as the coder never takes bytes that do not claim to
+// be this bitmap's.
+TEST(RawModule, StoredCodingIsWrittenOnlyWhereItDescribesTheBitmap) {
+  BitmapHandle page = MakePage(1728, 1100);
+  MemoryIo reference;
+  ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &reference.save, .fd = &reference.stream, .pBitmap = &page}), 1);
+  const std::vector<std::uint8_t> coded = reference.stream.Bytes();
+  // No coding of this page: what comes out shows which way the save went.
+  const std::vector<std::uint8_t> stored = {0x26, 0xA0, 0x01, 0x00, 0x10};
+
+  Codecs::StoredG4Coding ofThePage(1728, 1100, stored);
+  Codecs::StoredG4Coding narrower(1727, 1100, stored);
+  Codecs::StoredG4Coding shorter(1728, 1099, stored);
+  Codecs::StoredG4Coding empty(1728, 1100, {});
+  Object otherUserData;
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    Object* userData;
+    bool storedGoesOut;
+  };
+  const Case cases[] = {
+      {"flag and a record of the bitmap's size", Codecs::kSaveFlagStoredG4, &ofThePage, true},
+      {"other flag bits set too", Codecs::kSaveFlagStoredG4 | 0x5u, &ofThePage, true},
+      {"record one pixel narrower", Codecs::kSaveFlagStoredG4, &narrower, false},
+      {"record one line shorter", Codecs::kSaveFlagStoredG4, &shorter, false},
+      {"record without bytes", Codecs::kSaveFlagStoredG4, &empty, false},
+      {"record without the flag", 0x5u, &ofThePage, false},
+      {"flag with user data of another type", Codecs::kSaveFlagStoredG4, &otherUserData, false},
+      {"flag without user data", Codecs::kSaveFlagStoredG4, nullptr, false},
+  };
+  ProgressRecorder progress;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryIo out;
+    std::uint32_t size = 0;
+    progress.Clear();
+    ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &out.save,
+                                        .fd = &out.stream,
+                                        .pBitmap = &page,
+                                        .nFormat = 50,
+                                        .uFlags = c.flags,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = c.userData,
+                                        .pSize = &size}),
+              1);
+    EXPECT_EQ(out.stream.Bytes(), c.storedGoesOut ? stored : coded);
+    EXPECT_EQ(size, out.stream.Bytes().size());
+    if (c.storedGoesOut) progress.Expect(c.userData, {1100}, 1100);  // all lines at once
+  }
+
+  // A bitmap without 1-bit pixels is refused with the record as without it.
+  BitmapHandle gray;
+  ASSERT_EQ(gray.Allocate(1728, 1100, 8), 1);
+  MemoryIo out;
+  EXPECT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &out.save,
+                                      .fd = &out.stream,
+                                      .pBitmap = &gray,
+                                      .uFlags = Codecs::kSaveFlagStoredG4,
+                                      .lpUserData = &ofThePage}),
+            -302);
+  EXPECT_TRUE(out.stream.Bytes().empty());
 }
 
 // Puts the host's pixel-memory limit back however the test ends.

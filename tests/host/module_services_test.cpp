@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "host/codec_locator.h"
 #include "host/kernel_codecs.h"
@@ -37,6 +39,26 @@ TEST(ModuleServices, LoadDescribeAndInvoke) {
                Arg::Ref(&control)};
   EXPECT_EQ(Invoke(*instance, "K_LoadRawFax", args), 7) << "a FaxDoubleControl passes as an Object";
   EXPECT_EQ(control.calls.size(), 1u);
+}
+
+// A location loads once: later loads, on any thread, give that module; a
+// location that failed is tried again, and loads once a module is there.
+TEST(ModuleServices, ALocationLoadedBeforeGivesThatModule) {
+  const auto first = LoadModuleFrom(kDouble);
+  EXPECT_EQ(LoadModuleFrom(kDouble).get(), first.get());
+  std::shared_ptr<Module> fromAnotherThread;
+  std::thread([&] { fromAnotherThread = LoadModuleFrom(kDouble); }).join();
+  EXPECT_EQ(fromAnotherThread.get(), first.get());
+
+  std::string folder = (std::filesystem::temp_directory_path() / "cals-module-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string placed = folder + "/libfax-double-placed.so";
+  EXPECT_THROW(LoadModuleFrom(placed), ModuleLoadError);
+  std::filesystem::copy_file(kDouble, placed);
+  const auto later = LoadModuleFrom(placed);
+  EXPECT_NE(later.get(), first.get());
+  EXPECT_EQ(later->Description(), "Fax coder test double");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ModuleServices, InvocationErrors) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace fax_test {
 
@@ -35,6 +36,26 @@ BitmapHandle MakePage(std::int32_t width, std::int32_t height, std::uint32_t see
     }
   }
   return b;
+}
+
+HandCodedPage HorizontalModeCoding(std::int32_t width, std::int32_t height) {
+  // T.6 code words: horizontal mode, the white run of 10, black runs of 1 to
+  // 6, V0, EOFB.
+  static const char* const kBlackRuns[] = {"010", "11", "10", "011", "0011", "0010"};
+  std::string bits;
+  HandCodedPage out{Allocated(width, height), {}};
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t black = 1 + y % 6;
+    for (std::int32_t x = 10; x < 10 + black; ++x) Set(out.page, x, y);
+    // After the pair a0 stands on white past every black start of the line
+    // above, so b1 is the line's end, where a1 lies too: V0.
+    bits += std::string("001") + "00111" + kBlackRuns[black - 1] + "1";
+  }
+  bits += "000000000001000000000001";
+  out.coded.assign((bits.size() + 7) / 8, 0);
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1') out.coded[i / 8] = static_cast<std::uint8_t>(out.coded[i / 8] | (0x80u >> (i % 8)));
+  return out;
 }
 
 BitmapHandle MakeBlack(std::int32_t width, std::int32_t height) {

@@ -39,6 +39,16 @@ BitmapHandle MakePage(std::int32_t width, std::int32_t height, std::uint32_t see
 // A bitmap all of whose pixels inside the image are black.
 BitmapHandle MakeBlack(std::int32_t width, std::int32_t height);
 
+// A page and a T.6 coding of it that is not our coder's: line y is white
+// 10, black 1 + y % 6, white to the end (`width` at least 17), each coded in
+// horizontal mode and V0 where the coder would take vertical modes from the
+// second line on; then EOFB and zero bits to a byte boundary.
+struct HandCodedPage {
+  BitmapHandle page;
+  std::vector<std::uint8_t> coded;
+};
+HandCodedPage HorizontalModeCoding(std::int32_t width, std::int32_t height);
+
 // A sample page from the repository's samples, as a bitmap.
 BitmapHandle ReadSample(const std::string& name);
 

@@ -31,8 +31,10 @@ std::unique_ptr<cals_tool::PendingOutput> Written(const std::string& path, const
 }
 
 // The temporary swapped for a link to `victim` after it was written, as by
-// someone who can write the folder: that output must not land.
+// someone who can write the folder: that output must not land. Only the
+// temporary of a target being replaced has a name to swap.
 void SwapForLink(const cals_tool::PendingOutput& out, const std::string& victim) {
+  ASSERT_TRUE(out.Named());
   const std::string temp = out.Directory() + "/" + out.TempName();
   fs::remove(temp);
   fs::create_symlink(victim, temp);
@@ -44,6 +46,7 @@ TEST(BandLanding, AnOutputThatCannotLandLeavesTheOthersOfItsBandLandingInEveryFo
   for (const char* dir : {"/a", "/b"}) fs::create_directories(work + dir);
   WriteFile(work + "/victim", "victim");
   const std::string names[] = {"/a/1.pbm", "/a/2.pbm", "/b/3.pbm", "/b/4.pbm", "/a/5.pbm"};
+  WriteFile(work + names[1], "replaced");
   std::vector<cals_tool::BandOutput> band;
   for (const std::string& name : names) band.push_back({Written(work + name, "P4 " + name), std::nullopt});
   SwapForLink(*band[1].output, work + "/victim");
@@ -52,10 +55,8 @@ TEST(BandLanding, AnOutputThatCannotLandLeavesTheOthersOfItsBandLandingInEveryFo
   for (std::size_t i = 0; i < band.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(band[i].failure.has_value(), i == 1);
-    EXPECT_EQ(fs::exists(work + names[i]), i != 1);
-    if (i != 1) {
-      EXPECT_EQ(Slurp(work + names[i]), "P4 " + names[i]);
-    }
+    EXPECT_FALSE(fs::is_symlink(work + names[i]));
+    EXPECT_EQ(Slurp(work + names[i]), i != 1 ? "P4 " + names[i] : "replaced");
   }
   ASSERT_TRUE(band[1].failure);
   EXPECT_NE(std::string(band[1].failure->what()).find("was replaced by another"), std::string::npos)
@@ -82,11 +83,12 @@ TEST(BandLanding, EveryOutputHandedOverIsReportedOnceAfterItLanded) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < kEach; ++i) {
           const std::string path = work + "/t" + std::to_string(t) + "-" + std::to_string(i) + ".pbm";
+          if (path == swapped) WriteFile(path, "replaced");
           auto out = Written(path, path);
           if (path == swapped) SwapForLink(*out, work + "/victim");
           committer.Hand(std::move(out), [&, path](const cals_tool::ToolError* failure) {
             std::lock_guard lock(mutex);
-            EXPECT_EQ(fs::exists(path), failure == nullptr) << path;
+            EXPECT_EQ(Slurp(path), failure == nullptr ? path : "replaced") << path;
             EXPECT_TRUE(reported.emplace(path, failure ? failure->what() : "").second) << path << " twice";
           });
         }
@@ -97,9 +99,7 @@ TEST(BandLanding, EveryOutputHandedOverIsReportedOnceAfterItLanded) {
   ASSERT_EQ(reported.size(), static_cast<std::size_t>(kThreads * kEach));
   for (const auto& [path, failure] : reported) {
     EXPECT_EQ(failure.empty(), path != swapped) << path << ": " << failure;
-    if (path != swapped) {
-      EXPECT_EQ(Slurp(path), path);
-    }
+    EXPECT_EQ(Slurp(path), path != swapped ? path : "replaced");
   }
   EXPECT_EQ(Temporaries(work), 0);
   EXPECT_EQ(Slurp(work + "/victim"), "victim");
@@ -143,9 +143,8 @@ TEST_F(BandBatch, AStopMidBatchLeavesOnlyWholeOutputsAndARerunResumesIt) {
       const ProcessResult stopped = run.Finish(30);
       EXPECT_EQ(stopped.exitCode, status) << stopped.err;
     }
-    if (signal != SIGKILL) {
-      EXPECT_EQ(Temporaries(work + "/out"), 0);
-    }
+    // Killed outright too: a new output's temporary has no name to leave.
+    EXPECT_EQ(Temporaries(work + "/out"), 0);
     const int before = landed();
     EXPECT_LT(before, 24) << "the batch ended before the signal";
     args.insert(args.begin() + 1, "--skip-existing");

@@ -138,15 +138,18 @@ TEST_F(OutputSafety, ALongOutputNameStillGetsATemporaryBesideIt) {
   EXPECT_EQ(Temporaries(work), 0);
 }
 
-// The temporary swapped for a link between creation and commit: neither
-// the mode change nor the rename may act through the link.
+// The named temporary of a target being replaced, swapped for a link
+// between creation and commit: neither the mode change nor the rename may
+// act through the link, and the file it was to replace stays as it was.
 TEST(PendingOutputSwap, ATemporaryReplacedByALinkIsNotFollowedNorRenamed) {
   ToolTree tree;
   const std::string work = tree.Work();
   const std::string victim = work + "/victim", target = work + "/out.pbm";
   WriteFile(victim, "victim");
+  WriteFile(target, "replaced");
   ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
   cals_tool::PendingOutput out(target);
+  ASSERT_TRUE(out.Named());
   ASSERT_EQ(::write(out.Descriptor(), "P4\n", 3), 3);
   const std::string temp = work + "/" + out.TempName();
   fs::remove(temp);
@@ -154,7 +157,43 @@ TEST(PendingOutputSwap, ATemporaryReplacedByALinkIsNotFollowedNorRenamed) {
   EXPECT_THROW(out.Commit(), cals_tool::ToolError);
   EXPECT_EQ(ModeOf(victim) & 07777, 0600u);
   EXPECT_EQ(Slurp(victim), "victim");
-  EXPECT_FALSE(fs::exists(target) || fs::is_symlink(target));
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(Slurp(target), "replaced");
+}
+
+// A new target's temporary has no name in its folder until it lands, so
+// there is none to swap: a link planted under the name it would have had is
+// neither followed nor taken, and the output lands whole.
+TEST(PendingOutputSwap, ANewTargetsTemporaryHasNoNameToSwap) {
+  ToolTree tree;
+  const std::string work = tree.Work();
+  const std::string victim = work + "/victim", target = work + "/out.pbm";
+  WriteFile(victim, "victim");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  cals_tool::PendingOutput out(target);
+  ASSERT_EQ(::write(out.Descriptor(), "P4\n", 3), 3);
+  EXPECT_FALSE(out.Named());
+  EXPECT_EQ(Temporaries(work), 0);
+  fs::create_symlink(victim, work + "/" + out.TempName());
+  out.Commit();
+  EXPECT_EQ(ModeOf(victim) & 07777, 0600u);
+  EXPECT_EQ(Slurp(victim), "victim");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(Slurp(target), "P4\n");
+}
+
+// A file of the target's name made by someone else while the conversion
+// ran is replaced as an existing target is, through a named temporary
+// renamed over it; nothing of that temporary is left.
+TEST(PendingOutputSwap, ATargetMadeMeanwhileIsReplacedWhole) {
+  ToolTree tree;
+  const std::string work = tree.Work(), target = work + "/out.pbm";
+  cals_tool::PendingOutput out(target);
+  ASSERT_EQ(::write(out.Descriptor(), "P4\n", 3), 3);
+  WriteFile(target, "made meanwhile");
+  out.Commit();
+  EXPECT_EQ(Slurp(target), "P4\n");
+  EXPECT_EQ(Temporaries(work), 0);
 }
 
 // The codec's save is given the created file through the table; no other
@@ -179,7 +218,10 @@ TEST(PendingOutputSwap, TheSaveTableServesOnlyTheOpenTemporary) {
 
 TEST_F(OutputSafety, ATerminatingSignalRemovesEveryTemporaryAndGivesItsStatus) {
   // Random pages are the slowest to code, so each keeps its temporary
-  // open for a while; the signal is sent once one is seen.
+  // open for a while; the signal is sent once one is seen. The outputs are
+  // there from a first run, so that each is replaced through a named
+  // temporary (a new one's temporary has no name: band_landing_test stops
+  // such a batch).
   fs::create_directories(work + "/out");
   std::vector<std::string> inputs;
   for (int i = 0; i < 12; ++i) {
@@ -192,6 +234,7 @@ TEST_F(OutputSafety, ATerminatingSignalRemovesEveryTemporaryAndGivesItsStatus) {
     fs::create_directories(work + "/out");
     std::vector<std::string> args = {tree.Program(), "convert", "--format", "cals2", "-o", work + "/out", "-j", "3"};
     args.insert(args.end(), inputs.begin(), inputs.end());
+    ASSERT_EQ(RunProgram(args).exitCode, 0);
     StartedProgram run(args);
     bool seen = false;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -2,10 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tests/tools/bitmap_fixtures.h"
@@ -49,6 +54,47 @@ TEST(PbmWriter, WritesHeaderAndRowsExactlyForEveryWidth) {
       EXPECT_EQ(row[rowBytes - 1] & outside, 0) << "padding of row " << y;
     }
   }
+}
+
+// Pieces written in one call come out back to back even when the kernel
+// takes them in parts: a pipe read slowly, its writer interrupted by a
+// signal again and again (no SA_RESTART), so that writev returns short
+// counts that end inside a piece and between pieces, or EINTR.
+TEST(WriteAll, PiecesComeOutWholeThroughShortWrites) {
+  struct sigaction ignoreQuietly {};
+  ignoreQuietly.sa_handler = [](int) {};
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &ignoreQuietly, &saved), 0);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  std::string pieces[3] = {"P4\n2592 3300\n", "", std::string(700000, '\0')};
+  for (std::size_t i = 0; i < pieces[2].size(); ++i) pieces[2][i] = static_cast<char>(i * 7 + i / 4099);
+  std::atomic<bool> writing{true};
+  const pthread_t writer = ::pthread_self();
+  std::thread interrupter([&] {
+    while (writing) {
+      ::pthread_kill(writer, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::string received;
+  std::thread reader([&] {
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) != 0;) {
+      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  cals_tool::WriteAll(pipeFds[1],
+                      {{pieces[0].data(), pieces[0].size()}, {pieces[1].data(), 0}, {pieces[2].data(), pieces[2].size()}},
+                      "the pipe");
+  writing = false;
+  interrupter.join();
+  ::close(pipeFds[1]);
+  reader.join();
+  ::close(pipeFds[0]);
+  ::sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_TRUE(received == pieces[0] + pieces[2]) << received.size() << " bytes received";
 }
 
 }  // namespace

@@ -179,11 +179,14 @@ TEST(PngWholeRows, ABitmapWithoutWorkRoomIsLeftToTheStream) {
   EXPECT_FALSE(cals_tool::DecodeWholeRows(file, out));
 }
 
-// A file of a size beyond the bound is left to the streaming decoder.
-TEST(PngWholeRows, LargePagesAreLeftToTheStream) {
-  EXPECT_GT(cals_tool::WholeRowsBytes(2592, 3300, 151000), 0u);
-  EXPECT_EQ(cals_tool::WholeRowsBytes(13600, 8800, 334000), 0u);  // the bundled drawing: 15 MB of scanlines
-  EXPECT_EQ(cals_tool::WholeRowsBytes(32768, 32768, 1000), 0u);   // 128 MiB
+// The file and the work room are what a page decoded whole holds besides
+// its bitmap; past the bound it is left to the streaming decoder.
+TEST(PngWholeRows, LargeFilesAreLeftToTheStream) {
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2592, 3300, 151000), 151000u + 3300u);  // one filter byte a row
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2570, 3300, 151000), 151000u) << "the rows' padding takes the filter bytes";
+  EXPECT_EQ(cals_tool::WholeRowsBytes(13600, 8800, 334000), 334000u + 8800u);  // the bundled drawing
+  EXPECT_EQ(cals_tool::WholeRowsBytes(2592, 3300, 5u << 20), 0u) << "a 5 MiB file";
+  EXPECT_EQ(cals_tool::WholeRowsBytes(32, 5000000, 1000), 0u) << "5 MB of filter bytes";
 }
 
 // Through the reader: a damaged IDAT still fails with libspng's message.

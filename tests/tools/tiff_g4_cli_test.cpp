@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/redirects.h"
+#include "tests/support/fax_fixtures.h"
 #include "tests/tools/cli_fixture.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/run_process.h"
@@ -39,11 +40,11 @@ BitmapHandle Stored(const BitmapHandle& upright, std::uint16_t orientation) {
   return s;
 }
 
-void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layout& l) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, upright.Width);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, upright.Height);
+// The tags of a G4 page of width x height laid out as `l`, for the next
+// directory of `t`.
+void SetG4Page(TIFF* t, int width, int height, const Layout& l) {
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
@@ -51,7 +52,20 @@ void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layou
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
   TIFFSetField(t, TIFFTAG_FILLORDER, l.fillOrder);
   TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : upright.Height);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip != 0 ? l.rowsPerStrip : static_cast<std::uint32_t>(height));
+}
+
+// A G4 TIFF of one width x height page laid out as `l`, open for its data;
+// null when libtiff cannot create it.
+TIFF* OpenG4Tiff(const std::string& path, int width, int height, const Layout& l) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (t != nullptr) SetG4Page(t, width, height, l);
+  return t;
+}
+
+void WriteTiff(const std::string& path, const BitmapHandle& upright, const Layout& l) {
+  TIFF* t = OpenG4Tiff(path, upright.Width, upright.Height, l);
+  ASSERT_NE(t, nullptr);
   const BitmapHandle stored = Stored(upright, l.orientation);
   std::vector<std::uint8_t> line(cals_tool::PackedRowBytes(upright.Width));
   for (int y = 0; y < stored.Height; ++y) {
@@ -180,6 +194,102 @@ TEST_F(TiffG4Cli, CalsDataBecomesTheStripWhenTheLinesStay) {
   ExpectG4Tiff(t, upright);
   EXPECT_NE(t.strip, turnedData) << "not the stored lines' coding";
   EXPECT_EQ(t.strip, data) << "coded anew from the upright rows";
+}
+
+// A G4 TIFF to CALS Type 1: a whole-page strip that codes the upright page
+// becomes the CALS data as it is (most significant bit first, zero bytes
+// after its EOFB left out); any other layout, and data that does not end
+// with EOFB, is coded anew by our coder. The strip is no coding our coder
+// writes, so each case shows which way it went.
+TEST_F(TiffG4Cli, StripBecomesTheCalsDataWhenItCodesTheUprightPage) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const auto codec = cals_tool::CodecModule::Load();
+  const fax_test::HandCodedPage hand = fax_test::HorizontalModeCoding(301, 204);
+  // The first 102 lines and the other 102 lines as two strips: 102 is a
+  // whole number of the fixture's six-line pattern.
+  const fax_test::HandCodedPage half = fax_test::HorizontalModeCoding(301, 102);
+  // Less its last 24 bits: the lines and at most 7 zero bits of the EOFB.
+  std::vector<std::uint8_t> noEofb(hand.coded.begin(), hand.coded.end() - 3);
+  std::vector<std::uint8_t> zerosAfter = hand.coded;
+  zerosAfter.insert(zerosAfter.end(), 5, 0);
+  std::vector<std::uint8_t> bytesAfter = hand.coded;
+  bytesAfter.insert(bytesAfter.end(), {0x55, 0x00});
+  std::vector<std::uint8_t> reversed = hand.coded;
+  for (std::uint8_t& b : reversed) b = cals_tool::ReverseBits(b);
+  struct Case {
+    std::vector<std::vector<std::uint8_t>> strips;  // as the file holds them
+    Layout layout;
+  };
+  const Case cases[] = {
+      {{hand.coded}, {"one strip", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{reversed},
+       {"least significant bit first", FILLORDER_LSB2MSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{zerosAfter},
+       {"zero bytes after EOFB", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_TOPLEFT, 0, true}},
+      {{noEofb}, {"no EOFB"}},
+      {{bytesAfter}, {"bytes after EOFB"}},
+      {{half.coded, half.coded}, {"two strips", FILLORDER_MSB2LSB, 102}},
+      {{hand.coded}, {"min-is-black", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISBLACK}},
+      {{hand.coded}, {"stored upside down", FILLORDER_MSB2LSB, 0, PHOTOMETRIC_MINISWHITE, ORIENTATION_BOTRIGHT}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const Layout& l = c.layout;
+    SCOPED_TRACE(l.name);
+    const std::string base = work + "/strip" + std::to_string(n++);
+    TIFF* t = OpenG4Tiff(base + ".tif", hand.page.Width, hand.page.Height, l);
+    ASSERT_NE(t, nullptr);
+    for (std::size_t i = 0; i < c.strips.size(); ++i) {
+      std::vector<std::uint8_t> strip = c.strips[i];
+      ASSERT_EQ(TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), strip.data(), static_cast<tmsize_t>(strip.size())),
+                static_cast<tmsize_t>(strip.size()));
+    }
+    TIFFClose(t);
+    // The page as read: upright, black where the coding says so.
+    BitmapHandle upright = Stored(hand.page, l.orientation);
+    if (l.photometric == PHOTOMETRIC_MINISBLACK)
+      for (int y = 0; y < upright.Height; ++y)
+        cals_tool::InvertBytes(upright.Row(y), cals_tool::PackedRowBytes(upright.Width));
+
+    const ProcessResult r = Cals({"convert", "--verify", base + ".tif", base + ".cal"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(base + ".cal");
+    ASSERT_GT(file.size(), 2048u);
+    const std::vector<std::uint8_t> data(file.begin() + 2048, file.end());
+    EXPECT_EQ(data, l.passesThrough ? hand.coded : codec->EncodeG4(upright));
+    ASSERT_EQ(Cals({"convert", base + ".cal", base + ".pbm"}).exitCode, 0);
+    EXPECT_EQ(FirstDifference(ReadPbm(base + ".pbm"), upright), -1);
+  }
+}
+
+// --page N of a multi-page TIFF: the CALS data is that page's own strip.
+TEST_F(TiffG4Cli, PageOfAMultiPageTiffPassesItsOwnStrip) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const fax_test::HandCodedPage pages[] = {fax_test::HorizontalModeCoding(301, 204),
+                                           fax_test::HorizontalModeCoding(97, 55)};
+  TIFF* t = OpenG4Tiff(work + "/pages.tif", pages[0].page.Width, pages[0].page.Height, Layout{"page 1"});
+  ASSERT_NE(t, nullptr);
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    if (p > 0) {
+      ASSERT_EQ(TIFFWriteDirectory(t), 1);
+      SetG4Page(t, pages[p].page.Width, pages[p].page.Height, Layout{"page 2"});
+    }
+    std::vector<std::uint8_t> strip = pages[p].coded;
+    ASSERT_EQ(TIFFWriteRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
+              static_cast<tmsize_t>(strip.size()));
+  }
+  TIFFClose(t);
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    SCOPED_TRACE(p + 1);
+    const std::string out = work + "/page" + std::to_string(p + 1);
+    const ProcessResult r = Cals({"convert", "--page", std::to_string(p + 1), work + "/pages.tif", out + ".cal"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(out + ".cal");
+    ASSERT_GT(file.size(), 2048u);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 2048, file.end()), pages[p].coded);
+    ASSERT_EQ(Cals({"convert", out + ".cal", out + ".pbm"}).exitCode, 0);
+    EXPECT_EQ(FirstDifference(ReadPbm(out + ".pbm"), pages[p].page), -1);
+  }
 }
 
 // A strip whose data our coder rejects fails the conversion with the
