@@ -1,10 +1,11 @@
 // g4-bench [PBM file or folder]...: times our T.6 decode and encode per page
 // against libtiff's Group 4 coder (in-memory TIFFs), MuPDF's fax filters
 // (in process) and Ghostscript's (one gs process per page, fax_filters.ps,
-// kept for the whole run), all single-threaded. The in-process coders run in interleaved rounds, so
-// that a slow spell of the machine hits all of them; each figure is a median
-// of CPU time, the thread's here and the gs process's for gs (the machine is
-// shared: time spent preempted does not count).
+// kept for the whole run), all single-threaded. The coders run in
+// interleaved rounds, so that a slow spell of the machine hits all of them;
+// each figure is a median of CPU time, the thread's here and the gs
+// process's for gs (the machine is shared: time spent preempted does not
+// count).
 // The last two lines give the smallest ratios over the pages: decode and
 // encode against libtiff, then encode against the fastest peer.
 // SPDX-License-Identifier: MIT
@@ -123,8 +124,7 @@ class PageRun {
     if (!mupdfDecodeOk_ || mupdfOut_ != img_.pixels) throw Failure("MuPDF's decoder gave other pixels");
     if (!decodesToPage(g4::testing::TiffRawStrip(tiff_)))
       throw Failure("libtiff's coded data does not decode to the page");
-    if (!mupdfEncodeOk_ || !decodesToPage(mupdfCoded_))
-      throw Failure("MuPDF's coded data does not decode to the page");
+    if (!mupdfEncodeOk_ || !decodesToPage(mupdfCoded_)) throw Failure("MuPDF's coded data does not decode to the page");
   }
 
   // The medians of the counted rounds, and of gs's.
@@ -150,14 +150,12 @@ class PageRun {
     };
     time(kEncode, kOurs, [&] { EncodeOurs(); });
     time(kEncode, kLibtiff, [&] { tiff_ = g4::testing::TiffWriteG4(img_.pixels.data(), img_.width, img_.height); });
-    time(kEncode, kMupdf, [&] {
-      mupdfEncodeOk_ = mupdf.Encode(inverted_, img_.width, img_.height, mupdfCoded_) && mupdfEncodeOk_;
-    });
+    time(kEncode, kMupdf,
+         [&] { mupdfEncodeOk_ = mupdf.Encode(inverted_, img_.width, img_.height, mupdfCoded_) && mupdfEncodeOk_; });
     time(kDecode, kOurs, [&] { DecodeOurs(); });
     time(kDecode, kLibtiff, [&] { tiffOk_ = g4::testing::TiffReadG4(tiff_, tiffOut_) && tiffOk_; });
-    time(kDecode, kMupdf, [&] {
-      mupdfDecodeOk_ = mupdf.Decode(ours_, img_.width, img_.height, mupdfOut_) && mupdfDecodeOk_;
-    });
+    time(kDecode, kMupdf,
+         [&] { mupdfDecodeOk_ = mupdf.Decode(ours_, img_.width, img_.height, mupdfOut_) && mupdfDecodeOk_; });
   }
 
   void EncodeOurs() {

@@ -195,19 +195,11 @@ GhostscriptPage::GhostscriptPage(const std::string& program, const g4::testing::
   const ScratchDir& dir = p_->dir;
   WriteFile(dir.File("page.raw"), page.pixels.data(), page.pixels.size());
   WriteFile(dir.File("page.g4"), coded.data(), coded.size());
-  p_->gs = std::make_unique<Server>(std::vector<std::string>{"gs",
-                                                             "-q",
-                                                             "-dNODISPLAY",
-                                                             "-dNOSAFER",
-                                                             "-dBATCH",
-                                                             "-dNOPAUSE",
-                                                             "-dWidth=" + std::to_string(page.width),
-                                                             "-dHeight=" + std::to_string(page.height),
-                                                             "-sCodedFile=" + dir.File("page.g4"),
-                                                             "-sRawFile=" + dir.File("page.raw"),
-                                                             "-sDecodedFile=" + dir.File("decoded.raw"),
-                                                             "-sEncodedFile=" + dir.File("encoded.g4"),
-                                                             program});
+  p_->gs = std::make_unique<Server>(std::vector<std::string>{
+      "gs", "-q", "-dNODISPLAY", "-dNOSAFER", "-dBATCH", "-dNOPAUSE", "-dWidth=" + std::to_string(page.width),
+      "-dHeight=" + std::to_string(page.height), "-sCodedFile=" + dir.File("page.g4"),
+      "-sRawFile=" + dir.File("page.raw"), "-sDecodedFile=" + dir.File("decoded.raw"),
+      "-sEncodedFile=" + dir.File("encoded.g4"), program});
   if (p_->gs->ReadLine() != "ready") throw std::runtime_error("gs did not start " + program);
 
   if (ReadFile(dir.File("decoded.raw")) != page.pixels)

@@ -25,8 +25,7 @@ class GhostscriptPage {
   // Starts `gs` on the page and its T.6 data. Throws std::runtime_error when
   // gs fails, or when its decoded pixels are not the page or its coded data
   // does not decode (with our decoder) to the page.
-  GhostscriptPage(const std::string& program, const g4::testing::Image& page,
-                  const std::vector<std::uint8_t>& coded);
+  GhostscriptPage(const std::string& program, const g4::testing::Image& page, const std::vector<std::uint8_t>& coded);
   ~GhostscriptPage();  // ends gs
   GhostscriptPage(const GhostscriptPage&) = delete;
   GhostscriptPage& operator=(const GhostscriptPage&) = delete;
