@@ -14,6 +14,7 @@
 #include "common/helper_threads.h"
 #include "tools/batch_report.h"
 #include "tools/descriptor_table.h"
+#include "tools/heap_settings.h"
 #include "tools/output_committer.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -116,6 +117,7 @@ class ConvertRun {
       : codec_(codec), s_(settings), queue_(queue), reporter_(reporter), report_(report), committer_(committer) {}
 
   void Work() {
+    ReserveThreadHeap();
     while (std::optional<PlannedItem> planned = queue_.Pop()) Run(*planned);
   }
   // No more items come: the helpers finish what is queued, then end.
