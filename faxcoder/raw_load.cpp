@@ -5,7 +5,6 @@
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
-#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -13,11 +12,7 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
-  // A page up to 2 MiB (a letter page at 400 dpi) is made present in one
-  // call rather than one page fault per 4 KiB as the rows come: half the
-  // faults of a whole 300 dpi conversion. Larger ones fill as decoded, so
-  // that data which ends early costs no memory for the lines it lacks.
-  if (bitmap.SizeBytes() < pixel_storage::kMappedFrom) bitmap.PrefaultRows(0, bitmap.Height);
+  bitmap.PrefaultIfSmall();
 
   // Bytes past the longest coding the image can have belong to something
   // else and are not read.

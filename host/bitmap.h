@@ -63,6 +63,13 @@ class ORB_HOST_API BitmapHandle : public Object {
   // are ignored). Pixels are unchanged: a thread about to fill a band of a
   // large bitmap calls it so that its writes take no page faults.
   void PrefaultRows(std::int32_t first, std::int32_t count);
+  // All rows at once, for a loader about to write every row on one thread,
+  // when the storage is below the pixel storage's mapping threshold (2 MiB,
+  // a letter page at 400 dpi): one call instead of a page fault per 4 KiB,
+  // half the page faults of converting a 300 dpi page. Larger bitmaps fill
+  // as they are written, so that data which ends early costs no memory for
+  // the lines it lacks.
+  void PrefaultIfSmall();
 
   // Lets the pages of a large bitmap not yet written come as 2 MiB huge
   // pages: called by a loader before many threads fill it, whose small-page

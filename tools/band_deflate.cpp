@@ -46,6 +46,24 @@ constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
 // ends with, so that the next band's blocks start on a byte.
 constexpr std::uint8_t kEmptyStoredLengths[4] = {0x00, 0x00, 0xFF, 0xFF};
 
+// Bytes that grow without being cleared (each is written before it is
+// read): a page's megabyte of scanlines and its compression bound are not
+// zeroed only to be overwritten.
+class Scratch {
+ public:
+  std::uint8_t* Hold(std::size_t size) {
+    if (size > size_) {
+      bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      size_ = size;
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -67,7 +85,8 @@ class BandCoder {
   BandCoder& operator=(const BandCoder&) = delete;
 
   libdeflate_compressor* Compressor() { return compressor_.get(); }
-  std::vector<std::uint8_t>& Lines() { return lines_; }
+  Scratch& Lines() { return lines_; }
+  Scratch& Coded() { return coded_; }
 
   // Turns the raw deflate stream in `bytes` (one band) into blocks that do
   // not end the stream: the last block's BFINAL bit cleared, an empty stored
@@ -108,7 +127,7 @@ class BandCoder {
   z_stream scan_{};
   bool scanning_ = false;
   std::uint8_t sink_[1 << 15];
-  std::vector<std::uint8_t> lines_;
+  Scratch lines_, coded_;
 };
 
 struct CodedBand {
@@ -208,19 +227,18 @@ class DeflateRun {
   CodedBand Deflate(std::uint32_t band, BandCoder& coder) const {
     const std::uint32_t first = band * bandRows_;
     const std::uint32_t count = std::min(bandRows_, rows_ - first);
-    std::vector<std::uint8_t>& lines = coder.Lines();
     const std::size_t length = std::size_t{count} * scanline_;
-    lines.resize(length);
-    for (std::uint32_t i = 0; i < count; ++i) fill_(first + i, lines.data() + i * scanline_);
+    std::uint8_t* const lines = coder.Lines().Hold(length);
+    for (std::uint32_t i = 0; i < count; ++i) fill_(first + i, lines + i * scanline_);
 
+    const std::size_t bound = libdeflate_deflate_compress_bound(coder.Compressor(), length);
+    std::uint8_t* const coded = coder.Coded().Hold(bound);
+    const std::size_t size = libdeflate_deflate_compress(coder.Compressor(), lines, length, coded, bound);
+    if (size == 0) throw ToolError("PNG compression failed");
     CodedBand out;
-    out.bytes.resize(libdeflate_deflate_compress_bound(coder.Compressor(), length));
-    const std::size_t coded =
-        libdeflate_deflate_compress(coder.Compressor(), lines.data(), length, out.bytes.data(), out.bytes.size());
-    if (coded == 0) throw ToolError("PNG compression failed");
-    out.bytes.resize(coded);
+    out.bytes.assign(coded, coded + size);
     if (band + 1 != bands_) coder.Continue(out.bytes);
-    out.adler = libdeflate_adler32(1, lines.data(), length);
+    out.adler = libdeflate_adler32(1, lines, length);
     out.length = length;
     return out;
   }

@@ -14,6 +14,7 @@
 #include "common/helper_threads.h"
 #include "tools/batch_report.h"
 #include "tools/descriptor_table.h"
+#include "tools/heap_settings.h"
 #include "tools/output_committer.h"
 #include "tools/target_writers.h"
 #include "tools/tool_error.h"
@@ -116,6 +117,7 @@ class ConvertRun {
       : codec_(codec), s_(settings), queue_(queue), reporter_(reporter), report_(report), committer_(committer) {}
 
   void Work() {
+    ReserveThreadHeap();
     while (std::optional<PlannedItem> planned = queue_.Pop()) Run(*planned);
   }
   // No more items come: the helpers finish what is queued, then end.
@@ -139,8 +141,13 @@ class ConvertRun {
       outcome.message = planned.refusal;
     } else {
       try {
-        if (s_.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
-        PreparedConversion prepared = PrepareConversion(codec_, item.inputs, item.output, s_.kind, s_.options);
+        // Its group planned whole, its output's folder made, before the output is.
+        const auto beforeWriting = [&] {
+          queue_.WaitPlanned(planned.group);
+          if (s_.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
+        };
+        PreparedConversion prepared =
+            PrepareConversion(codec_, item.inputs, item.output, s_.kind, s_.options, beforeWriting);
         outcome.result = std::move(prepared.result);
         committer_.Hand(std::move(prepared.output), [this, item, outcome, start](const ToolError* landingFailure) {
           ItemOutcome landed = outcome;
@@ -283,6 +290,7 @@ BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
       codec,
       [&planned](BatchQueue& queue) {
         queue.Push(std::move(planned));
+        queue.GroupPlanned();
         queue.Close();
       },
       settings, Finding::First, landing);

@@ -4,6 +4,9 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+#include <cstdlib>
+
 namespace cals_tool {
 namespace {
 
@@ -18,7 +21,18 @@ namespace {
 constexpr int kMapAbove = 32 << 20;  // glibc's largest mmap threshold on 64-bit systems
 constexpr int kKeepUpTo = 64 << 20;  // free memory a heap keeps at its top
 
+// A 300 dpi letter page's bitmap (1 MB; from 2 MiB the kernel library maps
+// bitmaps itself), its G4 data and coded bytes read, a writer's buffers.
+constexpr std::size_t kThreadHeap = 4 << 20;
+
 }  // namespace
+
+void ReserveThreadHeap() {
+  void* block = std::malloc(kThreadHeap);
+  // The allocation is kept, as a use the compiler cannot see through.
+  asm volatile("" : : "r"(block) : "memory");
+  std::free(block);
+}
 
 void KeepFreedPageBuffers() {
   mallopt(M_MMAP_THRESHOLD, kMapAbove);

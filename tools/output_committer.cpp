@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/output_committer.h"
 
+#include "tools/heap_settings.h"
+
 namespace cals_tool {
 
 OutputCommitter::OutputCommitter(Landing landing) {
@@ -42,6 +44,7 @@ void OutputCommitter::Stop() {
 }
 
 void OutputCommitter::LandBands() {
+  ReserveThreadHeap();
   std::optional<Band> renamed;  // the band before, in place, its folders not yet synced
   for (;;) {
     std::deque<Handed> handed;

@@ -1,10 +1,13 @@
 // BitmapHandle rows and the host-wide pixel-memory limit.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/pixel_storage.h"
@@ -186,6 +189,44 @@ TEST(Bitmap, LargeStorageTakesHugePagesOnlyWhenPreferred) {
       EXPECT_TRUE(std::all_of(b.Row(0), last + 1, [](std::uint8_t byte) { return byte == 0; }));
       *last = 0x5A;
       EXPECT_EQ(*last, 0x5A);
+    }
+  }).join();
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of [begin, end) that are in memory, by mincore.
+std::size_t ResidentPages(const std::uint8_t* begin, const std::uint8_t* end) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(end) - first + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (::mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0) return 0;
+  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
+}
+
+// Below the mapping threshold every page of the rows is present after
+// PrefaultIfSmall; at and above it none is until written. The pixels stay
+// white either way. On a thread of its own, whose kept block none reuses.
+TEST(Bitmap, PrefaultIfSmallMakesOnlySmallBitmapsPresent) {
+  using Orbimatix::Kernel::BitmapHandle;
+  using Orbimatix::Kernel::pixel_storage::kMappedFrom;
+  std::thread([] {
+    for (const std::int32_t rows : {static_cast<std::int32_t>(kMappedFrom / 1024) - 1,
+                                    static_cast<std::int32_t>(kMappedFrom / 1024)}) {
+      SCOPED_TRACE(rows);
+      BitmapHandle b;
+      ASSERT_EQ(b.Allocate(8192, rows), 1);
+      const std::uint8_t* end = b.Pixels() + b.SizeBytes();
+      b.PrefaultIfSmall();
+      const std::size_t pages = (b.SizeBytes() + 4095) / 4096;
+      if (b.SizeBytes() < kMappedFrom)
+        EXPECT_GE(ResidentPages(b.Pixels(), end), pages);
+      else
+        EXPECT_EQ(ResidentPages(b.Pixels(), end), 0u);
+      EXPECT_TRUE(std::all_of(static_cast<const std::uint8_t*>(b.Pixels()), end, [](std::uint8_t byte) { return byte == 0; }));
     }
   }).join();
 }

@@ -43,8 +43,9 @@ TEST(BandDeflate, StreamInflatesToTheScanlinesOnAnyLayout) {
   };
   const Case cases[] = {
       {1, 1, 1},        // one byte
-      {3300, 325, 1},   // a 300 dpi page on one thread: several bands
-      {3300, 325, 15},  // the same on fifteen
+      {3300, 325, 1},   // a 300 dpi page on one thread: one band
+      {3300, 325, 15},  // the same on fifteen: several
+      {2600, 1701, 1},  // more than 4 MiB on one thread: two bands
       {2000, 1701, 8},  // the drawing's rows: dictionaries within one band before
       {5000, 7, 4},     // short rows: the dictionary spans many earlier bands
       {12, 200000, 3},  // wide rows: one row per band at most
