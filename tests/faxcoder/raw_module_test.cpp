@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "faxbridge/fax_bridge.h"
 #include "host/orientation.h"
 #include "host/stored_g4_coding.h"
 #include "tests/support/fax_fixtures.h"
+#include "tests/support/page_advice.h"
 
 namespace {
 using namespace fax_test;
@@ -88,6 +91,23 @@ TEST(RawModule, BadDataKeepsTheLinesBeforeTheFault) {
       EXPECT_EQ(std::memcmp(loaded.Row(y), expected, 8), 0) << "row " << y;
     }
   }
+}
+
+// A large bitmap is made present a band (here 15,625 lines) ahead of the
+// decoder: the first band at once, and of the 8 MB a header claims for two
+// lines of data, the lines past it take no memory. On a thread of its own, whose kept pixel
+// block (cleared whole when reused) none reuses.
+TEST(RawModule, DataThatEndsEarlyTakesNoMemoryPastABand) {
+  std::thread([] {
+    std::vector<std::uint8_t> file(16, 0xFF);
+    const std::vector<std::uint8_t> coded = Bits("001" "00111" "0000100" "1" "111");
+    file.insert(file.end(), coded.begin(), coded.end());
+    BitmapHandle loaded;
+    ASSERT_EQ(LoadRaw(file, LoadInfo(64, 1000000, 16), loaded), -401);
+    EXPECT_EQ(loaded.Row(1)[1], 0x3F);
+    EXPECT_GE(page_advice::ResidentPages(loaded.Row(0), loaded.Row(15624)), 15624u * 8 / 4096) << "the first band";
+    EXPECT_EQ(page_advice::ResidentPages(loaded.Row(15625 + 1024), loaded.Row(999999) + loaded.Stride()), 0u);
+  }).join();
 }
 
 TEST(RawModule, SaveRefusals) {
@@ -187,21 +207,33 @@ TEST(RawModule, ProgressByBandsOfLines) {
 }
 
 // A host's stored coding goes out as it is only with the flag, as the
-// dispatch's user data, and of the bitmap's own size; in every other case
-// the bitmap is coded, as the coder never takes bytes that do not claim to
-// be this bitmap's.
+// dispatch's user data, of the bitmap's own size, and holding exactly that
+// many lines and EOFB; in every other case the bitmap is coded, as the coder
+// never writes bytes whose lines are not the header's (lines past the
+// height, or anything after the EOFB, would ride along unseen).
 TEST(RawModule, StoredCodingIsWrittenOnlyWhereItDescribesTheBitmap) {
-  BitmapHandle page = MakePage(1728, 1100);
+  HandCodedPage hand = HorizontalModeCoding(1728, 1100);
+  BitmapHandle& page = hand.page;
   MemoryIo reference;
   ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &reference.save, .fd = &reference.stream, .pBitmap = &page}), 1);
   const std::vector<std::uint8_t> coded = reference.stream.Bytes();
-  // No coding of this page: what comes out shows which way the save went.
-  const std::vector<std::uint8_t> stored = {0x26, 0xA0, 0x01, 0x00, 0x10};
+  // Not our coder's coding of this page: what comes out shows which way the save went.
+  const std::vector<std::uint8_t>& stored = hand.coded;
+  ASSERT_NE(stored, coded);
+  const std::vector<std::uint8_t> moreLines = HorizontalModeCoding(1728, 1101).coded;
+  const std::vector<std::uint8_t> fewerLines = HorizontalModeCoding(1728, 1099).coded;
+  std::vector<std::uint8_t> afterEofb = stored;
+  afterEofb.insert(afterEofb.end(), stored.begin(), stored.end());
+  const std::vector<std::uint8_t> withoutEofb(stored.begin(), stored.end() - 3);
 
   Codecs::StoredG4Coding ofThePage(1728, 1100, stored);
   Codecs::StoredG4Coding narrower(1727, 1100, stored);
   Codecs::StoredG4Coding shorter(1728, 1099, stored);
   Codecs::StoredG4Coding empty(1728, 1100, {});
+  Codecs::StoredG4Coding ofMoreLines(1728, 1100, moreLines);
+  Codecs::StoredG4Coding ofFewerLines(1728, 1100, fewerLines);
+  Codecs::StoredG4Coding followedByMore(1728, 1100, afterEofb);
+  Codecs::StoredG4Coding unended(1728, 1100, withoutEofb);
   Object otherUserData;
   struct Case {
     const char* name;
@@ -215,6 +247,10 @@ TEST(RawModule, StoredCodingIsWrittenOnlyWhereItDescribesTheBitmap) {
       {"record one pixel narrower", Codecs::kSaveFlagStoredG4, &narrower, false},
       {"record one line shorter", Codecs::kSaveFlagStoredG4, &shorter, false},
       {"record without bytes", Codecs::kSaveFlagStoredG4, &empty, false},
+      {"record coding a line more than its height", Codecs::kSaveFlagStoredG4, &ofMoreLines, false},
+      {"record coding a line less than its height", Codecs::kSaveFlagStoredG4, &ofFewerLines, false},
+      {"record with a second image after its EOFB", Codecs::kSaveFlagStoredG4, &followedByMore, false},
+      {"record without EOFB", Codecs::kSaveFlagStoredG4, &unended, false},
       {"record without the flag", 0x5u, &ofThePage, false},
       {"flag with user data of another type", Codecs::kSaveFlagStoredG4, &otherUserData, false},
       {"flag without user data", Codecs::kSaveFlagStoredG4, nullptr, false},
