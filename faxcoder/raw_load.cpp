@@ -12,7 +12,6 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
-  bitmap.PrefaultIfSmall();
 
   // Bytes past the longest coding the image can have belong to something
   // else and are not read.

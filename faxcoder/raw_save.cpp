@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "faxcoder/coded_io.h"
+#include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
 #include "faxcoder/save_source.h"
 
@@ -13,10 +14,19 @@ namespace Orbimatix::Kernel::FaxCoder {
 
 namespace {
 // The host's coding of the bitmap where the record states the bitmap's own
-// size; none otherwise, and the bitmap is coded.
+// size and its bytes are exactly that many lines, then EOFB and its padding;
+// none otherwise, and the bitmap is coded. A decoder reads the header's
+// lines and stops, so lines past them or bytes after the EOFB would go
+// into the file unseen: the record's lines are walked (no pixel is written,
+// the row width is 0) to see where they end.
 std::span<const std::uint8_t> StoredCodingOf(const Codecs::StoredG4Coding* stored, const BitmapHandle& bitmap) {
   if (stored == nullptr || stored->Width != bitmap.Width || stored->Height != bitmap.Height) return {};
-  return stored->coded;
+  const std::span<const std::uint8_t> coded = stored->coded;
+  std::uint8_t noRow = 0;
+  const g4::DecodeResult walked = g4::Decode(coded.data(), coded.size(), static_cast<std::uint32_t>(bitmap.Width),
+                                             static_cast<std::uint32_t>(bitmap.Height), &noRow, 0, 0);
+  if (walked.error != g4::Error::None || !walked.sawEofb || walked.bytesUsed != coded.size()) return {};
+  return coded;
 }
 }  // namespace
 

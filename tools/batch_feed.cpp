@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace cals_tool {
 namespace fs = std::filesystem;
@@ -41,6 +42,19 @@ std::size_t BatchQueue::Found() const {
   return found_;
 }
 
+void BatchQueue::GroupPlanned() {
+  {
+    std::lock_guard lock(mutex_);
+    ++plannedGroups_;
+  }
+  ready_.notify_all();
+}
+
+void BatchQueue::WaitPlanned(std::size_t group) const {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return closed_ || plannedGroups_ > group; });
+}
+
 namespace {
 
 // As fs::absolute against the working folder read once for the batch,
@@ -64,28 +78,41 @@ class Feeder {
     outputFolder_ = fs::weakly_canonical(settings.outputDir, ignored);
   }
 
-  // Plans one group of inputs and hands it out.
+  // Plans one group of inputs and hands it out, a few items at a time as
+  // their outputs are planned, so that the first conversions run while the
+  // rest of a large group is planned (8 us an item: 5 ms for 600 operands).
   void Group(const std::vector<std::string>& inputs) {
+    const std::size_t group = groups_++;
     std::vector<PlannedItem> planned;
     std::vector<BatchItem> toPlan;
     for (const std::string& input : inputs) {
       PlannedItem p;
       p.item = {{input}, BatchOutputPath(settings_.outputDir, base_, input, settings_.kind, cwd_)};
+      p.group = group;
       struct stat st {};
       if (settings_.skipExisting && ::lstat(p.item.output.c_str(), &st) == 0) p.skipped = "output exists";
       if (p.skipped.empty()) toPlan.push_back(p.item);
       planned.push_back(std::move(p));
     }
-    const std::vector<std::string> refusals = planner_.Plan(toPlan);
-    for (std::size_t i = 0, k = 0; i < planned.size(); ++i)
-      if (planned[i].skipped.empty()) planned[i].refusal = refusals[k++];
-    queue_.Push(std::move(planned));
+    const std::vector<std::vector<OutputPlanner::FileId>> inputsOf = planner_.AddInputs(toPlan);
+    std::vector<PlannedItem> handed;
+    for (std::size_t i = 0, k = 0; i < planned.size(); ++i) {
+      if (planned[i].skipped.empty()) {
+        planned[i].refusal = planner_.PlanOutputs({&toPlan[k], 1}, {&inputsOf[k], 1}).front();
+        ++k;
+      }
+      handed.push_back(std::move(planned[i]));
+      if (handed.size() == kHandedTogether) queue_.Push(std::exchange(handed, {}));
+    }
+    if (!handed.empty()) queue_.Push(std::move(handed));
+    queue_.GroupPlanned();
   }
 
   void Refuse(const std::string& operand, const std::string& why) {
     PlannedItem p;
     p.item = {{operand}, std::string()};
     p.refusal = why;
+    p.group = groups_;
     queue_.Push({std::move(p)});
   }
 
@@ -123,6 +150,10 @@ class Feeder {
   std::string base_;
   fs::path outputFolder_;
   OutputPlanner planner_;  // every group against the groups before it
+  std::size_t groups_ = 0;
+  // Items pushed at once while a group is planned: enough that each push
+  // wakes the workers for a batch of them, few enough that they begin at once.
+  static constexpr std::size_t kHandedTogether = 16;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ struct PlannedItem {
   BatchItem item;
   std::string refusal;  // counted as failed
   std::string skipped;  // why it is left out, not a failure ("output exists")
+  std::size_t group = 0;  // the planning group it was found in (BatchQueue::WaitPlanned)
 };
 
 // Items handed from the one thread that finds them to the workers.
@@ -33,12 +34,19 @@ class BatchQueue {
   // The next item, waiting while the queue is empty and still open.
   std::optional<PlannedItem> Pop();
   std::size_t Found() const;
+  // The items of a group are pushed as they are planned, the group's last
+  // ones after GroupPlanned(); WaitPlanned returns once `group` is planned
+  // whole (or the queue is closed), so that nothing of the group is written
+  // before every output of it has been checked against the others.
+  void GroupPlanned();
+  void WaitPlanned(std::size_t group) const;
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable ready_;
+  mutable std::condition_variable ready_;
   std::deque<PlannedItem> items_;
   std::size_t found_ = 0;
+  std::size_t plannedGroups_ = 0;
   bool closed_ = false;
 };
 
@@ -62,10 +70,13 @@ std::string BatchOutputPath(const std::string& dir, const std::string& base, con
 
 // Pushes every item of the operands and closes the queue. File operands
 // are planned together first; each walked folder's files (every regular
-// file, whatever its name, in name order) are planned together before any
-// of them is pushed, so that two inputs of one folder that would give one
-// output are refused before either is written; each group is also planned
-// against the groups before it (a file operand and the same folder walked).
+// file, whatever its name, in name order) are planned together, every input
+// first, then the outputs in order, pushed a few at a time as they are
+// planned; an item's conversion writes nothing before its whole group is
+// planned (WaitPlanned), so that of two inputs of one folder that would give
+// one output the later is refused before either is written; each group is
+// also planned against the groups before it (a file operand and the same
+// folder walked).
 // The output folder is not walked. A folder operand without -r is refused.
 void FeedBatch(const std::vector<std::string>& operands, const FeedSettings& settings, BatchQueue& queue);
 

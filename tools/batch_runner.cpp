@@ -141,8 +141,13 @@ class ConvertRun {
       outcome.message = planned.refusal;
     } else {
       try {
-        if (s_.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
-        PreparedConversion prepared = PrepareConversion(codec_, item.inputs, item.output, s_.kind, s_.options);
+        // Its group planned whole, its output's folder made, before the output is.
+        const auto beforeWriting = [&] {
+          queue_.WaitPlanned(planned.group);
+          if (s_.makeFolders) std::filesystem::create_directories(std::filesystem::path(item.output).parent_path());
+        };
+        PreparedConversion prepared =
+            PrepareConversion(codec_, item.inputs, item.output, s_.kind, s_.options, beforeWriting);
         outcome.result = std::move(prepared.result);
         committer_.Hand(std::move(prepared.output), [this, item, outcome, start](const ToolError* landingFailure) {
           ItemOutcome landed = outcome;
@@ -285,6 +290,7 @@ BatchTotals RunBatch(const CodecModule& codec, const std::vector<BatchItem>& ite
       codec,
       [&planned](BatchQueue& queue) {
         queue.Push(std::move(planned));
+        queue.GroupPlanned();
         queue.Close();
       },
       settings, Finding::First, landing);

@@ -104,7 +104,8 @@ void WritePage(PageWriter& writer, const FileKindRow& row, SourceImage image, co
 }  // namespace
 
 PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector<std::string>& inputs,
-                                     const std::string& output, FileKind kind, const ConvertOptions& options) {
+                                     const std::string& output, FileKind kind, const ConvertOptions& options,
+                                     const std::function<void()>& beforeWriting) {
   for (const std::string& input : inputs) RefuseSameFile(input, output);
   const FileKindRow& row = RowOf(kind);
 
@@ -145,6 +146,7 @@ PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector
                     "), or convert to PDF or TIFF, which take every page");
   }
 
+  if (beforeWriting) beforeWriting();
   auto pending = std::make_unique<PendingOutput>(output);
   PendingOutput& out = *pending;
   const std::unique_ptr<PageWriter> writer = row.write(OpenRequest{row, codec, options, out, output});

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +43,11 @@ struct PreparedConversion {
   ConversionResult result;
   std::unique_ptr<PendingOutput> output;
 };
+// `beforeWriting`, when given, runs once every input has been read and
+// before anything of the output is made (a batch's plan is complete then).
 PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector<std::string>& inputs,
-                                     const std::string& output, FileKind kind, const ConvertOptions& options);
+                                     const std::string& output, FileKind kind, const ConvertOptions& options,
+                                     const std::function<void()>& beforeWriting = {});
 
 // The resolution written to the codec's formats for a source that states none.
 inline constexpr int kAssumedDpi = 200;

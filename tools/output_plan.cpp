@@ -39,6 +39,10 @@ std::optional<OutputPlanner::Place> OutputPlanner::PlaceOf(const std::string& di
 std::vector<std::string> PlanOutputs(const std::vector<BatchItem>& items) { return OutputPlanner().Plan(items); }
 
 std::vector<std::string> OutputPlanner::Plan(const std::vector<BatchItem>& items) {
+  return PlanOutputs(items, AddInputs(items));
+}
+
+std::vector<std::vector<OutputPlanner::FileId>> OutputPlanner::AddInputs(const std::vector<BatchItem>& items) {
   std::vector<std::vector<FileId>> inputsOf(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     for (const std::string& input : items[i].inputs) {
@@ -48,6 +52,11 @@ std::vector<std::string> OutputPlanner::Plan(const std::vector<BatchItem>& items
       inputs_.emplace(inputsOf[i].back(), input);
     }
   }
+  return inputsOf;
+}
+
+std::vector<std::string> OutputPlanner::PlanOutputs(std::span<const BatchItem> items,
+                                                    std::span<const std::vector<FileId>> inputsOf) {
   std::vector<std::string> refusal(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string& output = items[i].output;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +36,17 @@ class OutputPlanner {
   // output is refused when it is the same file (device and inode, through any
   // path or link) as any input planned so far, when it resolves to the same
   // place as an earlier item's output, or when it cannot be replaced
-  // (ResolveOutput).
+  // (ResolveOutput). AddInputs, then PlanOutputs of the items in order.
   std::vector<std::string> Plan(const std::vector<BatchItem>& items);
+
+  // The two steps of Plan, so that a group's items can be handed out as their
+  // outputs are planned: every input of the group is known first (an output
+  // may be the input of a later item), then the outputs of the items, a few
+  // at a time and in order, each against every input known and every output
+  // planned before it. AddInputs gives the identities of each item's inputs,
+  // for PlanOutputs.
+  std::vector<std::vector<FileId>> AddInputs(const std::vector<BatchItem>& items);
+  std::vector<std::string> PlanOutputs(std::span<const BatchItem> items, std::span<const std::vector<FileId>> inputsOf);
 
  private:
   // The output's path with every link of its folders resolved, as far as they exist.

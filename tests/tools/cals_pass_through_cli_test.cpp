@@ -47,6 +47,15 @@ TEST_F(CalsPassThroughCli, SourceDataGoesOverWhileTheLinesStay) {
   std::vector<std::uint8_t> broken = source;
   for (std::size_t i = 0; i < 4; ++i) broken[2048 + hand.coded.size() / 2 + i] = 0x02;
   WriteBytes(work + "/broken.cal", broken);
+  // The same data behind a header that states fewer lines: the lines past
+  // them, which the load never looks at, must not go into the output.
+  std::vector<std::uint8_t> taller = source;
+  const std::string size = "rpelcnt: 000301,000204";
+  const auto at = std::search(taller.begin(), taller.begin() + 2048, size.begin(), size.end());
+  ASSERT_NE(at, taller.begin() + 2048);
+  const std::string fewer = "rpelcnt: 000301,000150";
+  std::copy(fewer.begin(), fewer.end(), at);
+  WriteBytes(work + "/taller.cal", taller);
 
   struct Case {
     const char* name;
@@ -62,6 +71,7 @@ TEST_F(CalsPassThroughCli, SourceDataGoesOverWhileTheLinesStay) {
       {"read back before it lands", {"--verify"}, "source.cal", true, 0},
       {"turned upright", {"--upright"}, "source.cal", false, 0},
       {"salvaged", {"--salvage"}, "broken.cal", false, 3},
+      {"data of more lines than the header states", {}, "taller.cal", false, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
