@@ -5,6 +5,7 @@
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
+#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -28,7 +29,9 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
   // The hook hears of the lines by bands as they are decoded; after a fault,
   // last of the lines kept.
-  BandProgress bands(progress, height);
+  // Storage below 2 MiB comes present; larger is made so band by band.
+  BandProgress bands(progress, height,
+                     bitmap.SizeBytes() >= pixel_storage::kMappedFrom ? &bitmap : nullptr);
   const g4::DecodeResult result =
       g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width, bands.Lines());
   return DecodeStatus(result.error);

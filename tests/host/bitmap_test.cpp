@@ -1,8 +1,6 @@
 // BitmapHandle rows and the host-wide pixel-memory limit.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -198,15 +196,7 @@ TEST(Bitmap, LargeStorageTakesHugePagesOnlyWhenPreferred) {
 
 namespace {
 
-// Pages of [begin, end) that are in memory, by mincore.
-std::size_t ResidentPages(const std::uint8_t* begin, const std::uint8_t* end) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(end) - first + page - 1) / page;
-  std::vector<unsigned char> in(pages);
-  if (::mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0) return 0;
-  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
-}
+using page_advice::ResidentPages;
 
 // Storage from kPresentFrom below the mapping threshold is present as
 // allocated, whatever the heap held there before (a block grown ahead and
