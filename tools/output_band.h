@@ -32,7 +32,7 @@ void StartLanding(BandOutput& entry);
 // SyncData puts the data of all on disk; it gives the file system it synced
 // whole, which makes every rename done on it before the call last too.
 std::optional<dev_t> SyncData(std::vector<BandOutput>& band);
-// Renames each into place.
+// Renames (or links, PendingOutput::Publish) each into place.
 void PublishAll(std::vector<BandOutput>& band);
 // Syncs each folder the outputs were renamed into once, but those on
 // `syncedSince`, a file system SyncData synced whole after the renames.
