@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/codec/codec.h DESTINATION ${CMAKE_INSTALL_IN
 
 install(TARGETS cals RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program's format modules, beside the kernel library, where it looks.
-install(TARGETS cals-format-png cals-format-png-output cals-format-tiff cals-format-pdf
+install(TARGETS cals-format-png cals-format-png-output cals-format-tiff cals-format-pdf cals-format-gzip
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # What is installed is built with its installed RPATH, so nothing is
@@ -43,7 +43,7 @@ if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
 endif()
 set_target_properties(cals PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${cals_runpath}")
 foreach(library orbimatix-kernel orbimatix-codec-cals orbimatix-codec-fax cals-format-png cals-format-png-output
-                cals-format-tiff cals-format-pdf)
+                cals-format-tiff cals-format-pdf cals-format-gzip)
   if(TARGET ${library})
     set_target_properties(${library} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "")
   endif()

@@ -37,13 +37,17 @@ void ReportProgress(const ProgressHook& hook, std::uint32_t linesDone, std::uint
 g4::LineProgress BandProgress::Lines() {
   constexpr std::uint32_t kMinBand = 256;
   constexpr std::uint32_t kBands = 64;
-  if (hook_.callback == nullptr || !*hook_.callback) return {};
-  const std::uint32_t band = std::max(kMinBand, total_ / kBands + (total_ % kBands != 0 ? 1 : 0));
-  return {&BandProgress::Report, this, band};
+  const bool hooked = hook_.callback != nullptr && *hook_.callback;
+  if (!hooked && ahead_ == nullptr) return {};
+  band_ = std::max(kMinBand, total_ / kBands + (total_ % kBands != 0 ? 1 : 0));
+  if (ahead_ != nullptr) ahead_->PrefaultRows(0, static_cast<std::int32_t>(band_));
+  return {&BandProgress::Report, this, band_};
 }
 
 void BandProgress::Report(void* self, std::uint32_t linesDone) {
   const auto* p = static_cast<const BandProgress*>(self);
+  if (p->ahead_ != nullptr && linesDone < p->total_)
+    p->ahead_->PrefaultRows(static_cast<std::int32_t>(linesDone), static_cast<std::int32_t>(p->band_));
   ReportProgress(p->hook_, linesDone, p->total_);
 }
 

@@ -23,10 +23,16 @@ void ReportProgress(const ProgressHook& hook, std::uint32_t linesDone, std::uint
 
 // The hook as the coder's line progress over an image of `linesTotal` lines:
 // about 64 bands an image, none under 256 lines (the host redraws on each).
-// The hook and this object must outlive the coder call.
+// With `ahead`, the mapped bitmap (BitmapHandle storage from 2 MiB) that a
+// decoder fills top down on this thread, each band's rows are also made
+// present as the band before it ends: one call for a band instead of a page
+// fault per 4 KiB (3,700 of them for the 15 MB drawing), and data that ends
+// early costs at most one band of memory it does not fill. The hook, the
+// bitmap and this object must outlive the coder call.
 class BandProgress {
  public:
-  BandProgress(const ProgressHook& hook, std::uint32_t linesTotal) : hook_(hook), total_(linesTotal) {}
+  BandProgress(const ProgressHook& hook, std::uint32_t linesTotal, BitmapHandle* ahead = nullptr)
+      : hook_(hook), total_(linesTotal), ahead_(ahead) {}
   g4::LineProgress Lines();
 
  private:
@@ -34,6 +40,8 @@ class BandProgress {
 
   ProgressHook hook_;
   std::uint32_t total_;
+  BitmapHandle* ahead_;
+  std::uint32_t band_ = 0;
 };
 
 }  // namespace Orbimatix::Kernel::FaxCoder

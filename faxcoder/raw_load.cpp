@@ -6,6 +6,7 @@
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
 #include "host/g4_coding_extent.h"
+#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -13,7 +14,6 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                   ProgressHook progress) {
   const Status prepared = PrepareBitmap(info, bitmap);
   if (prepared != status::kSuccess) return prepared;
-  bitmap.PrefaultIfSmall();
 
   // Bytes past the longest coding the image can have belong to something
   // else and are not read.
@@ -30,7 +30,9 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
   // The hook hears of the lines by bands as they are decoded; after a fault,
   // last of the lines kept.
-  BandProgress bands(progress, height);
+  // Storage below 2 MiB comes present; larger is made so band by band.
+  BandProgress bands(progress, height,
+                     bitmap.SizeBytes() >= pixel_storage::kMappedFrom ? &bitmap : nullptr);
   const g4::DecodeResult result =
       g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width, bands.Lines());
   if (auto* extent = dynamic_cast<Codecs::G4CodingExtent*>(progress.userData);

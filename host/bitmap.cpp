@@ -109,10 +109,6 @@ void BitmapHandle::PrefaultRows(std::int32_t first, std::int32_t count) {
   pixel_storage::Prefault(Row(first), static_cast<std::size_t>(rows) * stride_);
 }
 
-void BitmapHandle::PrefaultIfSmall() {
-  if (bytes_ < pixel_storage::kMappedFrom) PrefaultRows(0, allocHeight_);
-}
-
 void BitmapHandle::PreferHugePages() { pixel_storage::PreferHugePages(pixels_, bytes_ + workBytes_); }
 
 bool BitmapHandle::HasPixels() const {

@@ -36,7 +36,10 @@ class ORB_HOST_API BitmapHandle : public Object {
   BitmapHandle& operator=(BitmapHandle&&) noexcept;
 
   // Allocates zeroed storage for width x height at bitsPerPixel (1, 8, 24 or
-  // 32) and sets the three fields. Refused with kPixelMemoryLimit when the
+  // 32) and sets the three fields. Storage from 64 KiB below 2 MiB (a letter
+  // page up to 400 dpi) comes present; larger storage fills as it is
+  // written, so that data which ends early costs no memory for the lines it
+  // lacks. Refused with kPixelMemoryLimit when the
   // host-wide limit would be passed, kBadBitmapGeometry for a size below 1,
   // and kNoMemory when the system has no memory; the bitmap is unchanged then.
   Status Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel = 1);
@@ -63,13 +66,6 @@ class ORB_HOST_API BitmapHandle : public Object {
   // are ignored). Pixels are unchanged: a thread about to fill a band of a
   // large bitmap calls it so that its writes take no page faults.
   void PrefaultRows(std::int32_t first, std::int32_t count);
-  // All rows at once, for a loader about to write every row on one thread,
-  // when the storage is below the pixel storage's mapping threshold (2 MiB,
-  // a letter page at 400 dpi): one call instead of a page fault per 4 KiB,
-  // half the page faults of converting a 300 dpi page. Larger bitmaps fill
-  // as they are written, so that data which ends early costs no memory for
-  // the lines it lacks.
-  void PrefaultIfSmall();
 
   // Lets the pages of a large bitmap not yet written come as 2 MiB huge
   // pages: called by a loader before many threads fill it, whose small-page

@@ -47,7 +47,19 @@ thread_local KeptBlock t_kept;
 }  // namespace
 
 std::uint8_t* Obtain(std::size_t bytes) {
-  if (bytes < kMappedFrom) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  if (bytes < kPresentFrom) return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+  if (bytes < kMappedFrom) {
+    // calloc leaves fresh heap as it is, to fault in page by page as the
+    // pixels are written, and clears memory the heap held before with a
+    // fault for each of its pages not yet present (a heap grown ahead by a
+    // block freed again looks so): either way a fault per 4 KiB. Made
+    // present in one call first, the block is cleared without any.
+    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes));
+    if (block == nullptr) return nullptr;
+    Prefault(block, bytes);
+    std::memset(block, 0, bytes);
+    return block;
+  }
   const std::size_t length = MappedLength(bytes);
   if (t_kept.block != nullptr && t_kept.length == length) {
     std::uint8_t* block = std::exchange(t_kept.block, nullptr);

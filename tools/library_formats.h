@@ -1,4 +1,4 @@
-// The readers and writers needing libspng, libtiff or libqpdf: one module of the program per library, loaded on use.
+// The readers and writers needing libspng, libtiff, libqpdf or zlib: one module of the program per library, loaded on use.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/bitmap.h"
+#include "tools/byte_source.h"
 #include "tools/file_kind.h"
 
 namespace cals_tool {
@@ -19,8 +20,9 @@ namespace cals_tool {
 // the modules' code binds to the program's own for everything else.
 // PNG output, which needs libdeflate (and zlib's checksums) but not
 // libspng, is a module of its own; the PNG module inflates 1-bit input
-// through libdeflate too.
-enum class FormatLibrary { Png, PngOutput, Tiff, Pdf };
+// through libdeflate too. zlib's gz reader, for gzip'd PBM input, is one
+// too: a program started for any other file loads no zlib.
+enum class FormatLibrary { Png, PngOutput, Tiff, Pdf, Gzip };
 
 // A module's table; the entries of the other modules' kinds are null.
 struct LibraryFormats {
@@ -35,6 +37,7 @@ struct LibraryFormats {
   std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request) = nullptr;
   std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request) = nullptr;
   std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request) = nullptr;
+  std::unique_ptr<ByteSource> (*openGzip)(const std::string& path) = nullptr;
 };
 
 // The table of the library's module, loaded on the first call (on any

@@ -38,6 +38,10 @@ const LibraryFormats& LoadLibraryFormats(FormatLibrary library) {
       static const LibraryFormats* const tiff = Load(CALS_FORMAT_MODULE_TIFF);
       return *tiff;
     }
+    case FormatLibrary::Gzip: {
+      static const LibraryFormats* const gzip = Load(CALS_FORMAT_MODULE_GZIP);
+      return *gzip;
+    }
     case FormatLibrary::Pdf: break;
   }
   static const LibraryFormats* const pdf = Load(CALS_FORMAT_MODULE_PDF);

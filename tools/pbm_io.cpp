@@ -1,16 +1,16 @@
-// PNM parsing from a gz stream (header tokens with comments, raster row by row) and P4 output in large writes.
+// PNM parsing from a byte stream, gzip'd or not (header tokens with comments, raster row by row), and P4 output.
 // SPDX-License-Identifier: MIT
 #include "tools/pbm_io.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/bit_ops.h"
+#include "tools/byte_source.h"
 #include "tools/direct_writer.h"
 #include "tools/file_bytes.h"
 #include "tools/image_limits.h"
@@ -19,36 +19,37 @@
 namespace cals_tool {
 namespace {
 
-// zlib's gz reader: inflates a gzip'd file as it is read, reads a plain one
-// as it is; 128 KiB at a time, never more than asked for.
+// The file's bytes (inflated when it is gzip'd, see OpenByteSource) through
+// a 128 KiB buffer, never read further than asked for.
 class PnmStream {
  public:
-  explicit PnmStream(const std::string& path) : file_(gzopen(path.c_str(), "rb")) {
-    if (file_ == nullptr) throw SystemError("cannot open");
-    gzbuffer(file_, 128 * 1024);
-  }
-  ~PnmStream() { gzclose(file_); }
-  PnmStream(const PnmStream&) = delete;
-  PnmStream& operator=(const PnmStream&) = delete;
+  explicit PnmStream(const std::string& path)
+      : source_(OpenByteSource(path)), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferBytes)) {}
 
   // The next byte, or -1 at the end.
   int Get() {
-    const int c = gzgetc(file_);
-    if (c < 0) Check();
-    return c;
+    if (at_ == held_ && !Refill()) return -1;
+    return buffer_[at_++];
   }
-  // Exactly `size` bytes or a "truncated" error naming `what`.
+  // Exactly `size` bytes or a "truncated" error naming `what`: from the
+  // buffer, refilled for short reads; what a long one still lacks comes
+  // straight from the source.
   void Read(std::uint8_t* to, std::size_t size, const char* what) {
     while (size > 0) {
-      const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-      const int n = gzread(file_, to, chunk);
-      if (n <= 0) {
-        Check();
-        throw ToolError(std::string(what) + " data truncated");
+      if (at_ == held_) {
+        if (size >= kBufferBytes) {
+          if (source_->Read(to, size) < size) break;
+          return;
+        }
+        if (!Refill()) break;
       }
+      const std::size_t n = std::min(size, held_ - at_);
+      std::memcpy(to, buffer_.get() + at_, n);
+      at_ += n;
       to += n;
-      size -= static_cast<std::size_t>(n);
+      size -= n;
     }
+    if (size > 0) throw ToolError(std::string(what) + " data truncated");
   }
   // After the header's last number: skips white space and comments, returns the next byte.
   int SkipSpaceAndComments() {
@@ -74,12 +75,15 @@ class PnmStream {
   }
 
  private:
-  void Check() {
-    int err = Z_OK;
-    const char* message = gzerror(file_, &err);
-    if (err != Z_OK && err != Z_STREAM_END) throw ToolError(std::string("damaged gzip data: ") + message);
+  static constexpr std::size_t kBufferBytes = 128 * 1024;
+  bool Refill() {
+    held_ = source_->Read(buffer_.get(), kBufferBytes);
+    at_ = 0;
+    return held_ != 0;
   }
-  gzFile file_;
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t at_ = 0, held_ = 0;
 };
 
 PnmHeader HeaderOf(PnmStream& in) {
@@ -114,7 +118,10 @@ DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
   const std::size_t rowBytes = PackedRowBytes(h.width);
   if (h.variant == '4') {
     out.kind = "PBM";
-    for (std::int32_t y = 0; y < b.Height; ++y) in.Read(b.Row(y), rowBytes, "PBM");
+    if (b.Stride() == rowBytes)  // rows back to back, as in the file: one read
+      in.Read(b.Pixels(), b.SizeBytes(), "PBM");
+    else
+      for (std::int32_t y = 0; y < b.Height; ++y) in.Read(b.Row(y), rowBytes, "PBM");
   } else if (h.variant == '1') {
     out.kind = "PBM";
     for (std::int32_t y = 0; y < b.Height; ++y) {

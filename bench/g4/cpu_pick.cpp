@@ -1,11 +1,11 @@
-// Probes each allowed CPU in turn with sched_setaffinity and the thread's
-// CPU clock.
+// Probes each allowed CPU in turn with sched_setaffinity and the steady
+// clock.
 // SPDX-License-Identifier: MIT
 #include "bench/g4/cpu_pick.h"
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
-
-#include "bench/g4/thread_clock.h"
 
 namespace g4bench {
 namespace {
@@ -34,14 +34,17 @@ int CpuPicker::PinFastest(const std::function<void()>& probe) {
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     Pin(one);
+    // A CPU counts by the slower of its runs: another program's turn may
+    // fall into either.
+    double slowest = 0;
     for (int run = 0; run < kProbeRuns; ++run) {
-      const double t0 = ThreadSeconds();
+      const auto t0 = std::chrono::steady_clock::now();
       probe();
-      const double t = ThreadSeconds() - t0;
-      if (best < 0 || t < bestSeconds) {
-        best = cpu;
-        bestSeconds = t;
-      }
+      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (best < 0 || slowest < bestSeconds) {
+      best = cpu;
+      bestSeconds = slowest;
     }
   }
   if (best < 0) throw std::runtime_error("no CPU to run on");

@@ -14,7 +14,10 @@ namespace g4bench {
 // up to 1.6x slower (a chain of arithmetic hardly at all), and which CPUs
 // are slowed changes from second to second. So each spell of timings is run
 // on the CPU where a probe of the same work runs fastest: every coder of the
-// spell on the same CPU, the least disturbed one at the time.
+// spell on the same CPU, the least disturbed one at the time. The probe is
+// timed by the clock on the wall, so that a CPU shared with another program
+// of this machine (whose turns would leave the coders' caches cold) counts
+// as slow too.
 class CpuPicker {
  public:
   CpuPicker();   // takes the CPUs the thread may run on now
@@ -22,8 +25,8 @@ class CpuPicker {
   CpuPicker(const CpuPicker&) = delete;
   CpuPicker& operator=(const CpuPicker&) = delete;
 
-  // Runs `probe` twice on each CPU and keeps the thread on the one with the
-  // fastest run (its CPU time); processes started from the thread then run
+  // Runs `probe` twice on each CPU and keeps the thread on the one whose
+  // slower run is the fastest; processes started from the thread then run
   // there too. Returns that CPU.
   int PinFastest(const std::function<void()>& probe);
 

@@ -4,12 +4,15 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "faxbridge/fax_bridge.h"
 #include "host/g4_coding_extent.h"
 #include "host/orientation.h"
 #include "host/stored_g4_coding.h"
 #include "tests/support/fax_fixtures.h"
+#include "tests/support/page_advice.h"
 
 namespace {
 using namespace fax_test;
@@ -128,6 +131,23 @@ TEST(RawModule, WholeLoadTellsWhereTheCodingEnds) {
     EXPECT_EQ(extent.bytes, c.bytes);
     EXPECT_EQ(extent.endsWithEofb, c.endsWithEofb);
   }
+}
+
+// A large bitmap is made present a band (here 15,625 lines) ahead of the
+// decoder: the first band at once, and of the 8 MB a header claims for two
+// lines of data, the lines past it take no memory. On a thread of its own, whose kept pixel
+// block (cleared whole when reused) none reuses.
+TEST(RawModule, DataThatEndsEarlyTakesNoMemoryPastABand) {
+  std::thread([] {
+    std::vector<std::uint8_t> file(16, 0xFF);
+    const std::vector<std::uint8_t> coded = Bits("001" "00111" "0000100" "1" "111");
+    file.insert(file.end(), coded.begin(), coded.end());
+    BitmapHandle loaded;
+    ASSERT_EQ(LoadRaw(file, LoadInfo(64, 1000000, 16), loaded), -401);
+    EXPECT_EQ(loaded.Row(1)[1], 0x3F);
+    EXPECT_GE(page_advice::ResidentPages(loaded.Row(0), loaded.Row(15624)), 15624u * 8 / 4096) << "the first band";
+    EXPECT_EQ(page_advice::ResidentPages(loaded.Row(15625 + 1024), loaded.Row(999999) + loaded.Stride()), 0u);
+  }).join();
 }
 
 TEST(RawModule, SaveRefusals) {

@@ -1,11 +1,10 @@
 // BitmapHandle rows and the host-wide pixel-memory limit.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -197,30 +196,26 @@ TEST(Bitmap, LargeStorageTakesHugePagesOnlyWhenPreferred) {
 
 namespace {
 
-// Pages of [begin, end) that are in memory, by mincore.
-std::size_t ResidentPages(const std::uint8_t* begin, const std::uint8_t* end) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(end) - first + page - 1) / page;
-  std::vector<unsigned char> in(pages);
-  if (::mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0) return 0;
-  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
-}
+using page_advice::ResidentPages;
 
-// Below the mapping threshold every page of the rows is present after
-// PrefaultIfSmall; at and above it none is until written. The pixels stay
-// white either way. On a thread of its own, whose kept block none reuses.
-TEST(Bitmap, PrefaultIfSmallMakesOnlySmallBitmapsPresent) {
+// Storage from kPresentFrom below the mapping threshold is present as
+// allocated, whatever the heap held there before (a block grown ahead and
+// freed again, as a batch worker's is); mapped storage is absent until
+// written. The pixels read white either way. On a thread of its own, whose
+// kept block none reuses.
+TEST(Bitmap, StorageBelowTheMappingThresholdComesPresent) {
   using Orbimatix::Kernel::BitmapHandle;
   using Orbimatix::Kernel::pixel_storage::kMappedFrom;
+  using Orbimatix::Kernel::pixel_storage::kPresentFrom;
   std::thread([] {
-    for (const std::int32_t rows : {static_cast<std::int32_t>(kMappedFrom / 1024) - 1,
+    std::free(std::malloc(4 << 20));  // the heap's top grown, untouched, and free again
+    for (const std::int32_t rows : {static_cast<std::int32_t>(kPresentFrom / 1024), 1069,
+                                    static_cast<std::int32_t>(kMappedFrom / 1024) - 1,
                                     static_cast<std::int32_t>(kMappedFrom / 1024)}) {
       SCOPED_TRACE(rows);
       BitmapHandle b;
       ASSERT_EQ(b.Allocate(8192, rows), 1);
       const std::uint8_t* end = b.Pixels() + b.SizeBytes();
-      b.PrefaultIfSmall();
       const std::size_t pages = (b.SizeBytes() + 4095) / 4096;
       if (b.SizeBytes() < kMappedFrom)
         EXPECT_GE(ResidentPages(b.Pixels(), end), pages);

@@ -1,11 +1,17 @@
-// Whether the mapping holding an address was advised to take huge pages, read from /proc/self/smaps.
+// Pages as the kernel holds them: whether a mapping was advised to take huge pages (/proc/self/smaps), which are present.
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace page_advice {
 
@@ -26,5 +32,15 @@ inline std::string MappingFlags(const void* address) {
 }
 
 inline bool AskedHuge(const void* address) { return MappingFlags(address).find(" hg") != std::string::npos; }
+
+// Pages of [begin, end) that are in memory, by mincore.
+inline std::size_t ResidentPages(const std::uint8_t* begin, const std::uint8_t* end) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
+  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(end) - first + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (::mincore(reinterpret_cast<void*>(first), pages * page, in.data()) != 0) return 0;
+  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char v) { return (v & 1) != 0; }));
+}
 
 }  // namespace page_advice

@@ -28,7 +28,8 @@ class ToolTree {
     fs::copy_file(lib / "liborbimatix-kernel.so.1", Lib() + "/liborbimatix-kernel.so.1");
     fs::copy_file(lib / "liborbimatix-codec-cals.so", Lib() + "/liborbimatix-codec-cals.so");
     for (const char* module :
-         {CALS_FORMAT_MODULE_PNG, CALS_FORMAT_MODULE_PNG_OUTPUT, CALS_FORMAT_MODULE_TIFF, CALS_FORMAT_MODULE_PDF})
+         {CALS_FORMAT_MODULE_PNG, CALS_FORMAT_MODULE_PNG_OUTPUT, CALS_FORMAT_MODULE_TIFF, CALS_FORMAT_MODULE_PDF,
+          CALS_FORMAT_MODULE_GZIP})
       fs::copy_file(lib / module, Lib() + "/" + module);
     const fs::path realCoder = lib / "liborbimatix-codec-fax.so";
     realCoder_ = fs::exists(realCoder);
