@@ -84,8 +84,9 @@ int RunConvert(const CodecModule& codec, const CommandLine& cl) {
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     s.jobs = cl.jobs != 0 ? cl.jobs : cores;
-    // -j N is N threads of work in all, as xz -T and pigz -p count them: N
-    // files at a time, each coded on its own thread alone.
+    // -j N counts threads of work, as xz -T and pigz -p do: N files at a
+    // time, each written on its own thread alone (its PNG deflated there,
+    // not on cores / N helpers).
     s.options.threadsPerFile = 1;
     s.progress = ::isatty(STDERR_FILENO) == 1;
     s.makeFolders = true;

@@ -24,7 +24,13 @@
 namespace cals_tool {
 namespace {
 
-thread_local std::string t_lastError;
+// libtiff's last message on this thread. Initial-exec: the 32 bytes sit in
+// the static TLS room that the C library keeps for modules loaded later,
+// reached without __tls_get_addr. A block that call allocated lands where
+// the leak checker of the GCC 12 sanitizer run time (CI's) takes it for an
+// older C library's layout whenever it starts 16 bytes into a page, and its
+// exit-time check then dies reading a header that is not there.
+thread_local std::string t_lastError __attribute__((tls_model("initial-exec")));
 
 void OnError(const char* module, const char* fmt, va_list ap) {
   char buf[512];

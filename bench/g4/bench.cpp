@@ -40,9 +40,10 @@ using g4bench::ThreadSeconds;
 // counted, in which every coder brings its code, tables and buffers into the
 // caches of that CPU and the allocator reaches its steady state; then at
 // least kMinRounds rounds, more while the spell has taken less than
-// kSpellSeconds, at most kMaxRounds; then one round of the page's gs
+// kSpellSeconds, at most kMaxRounds; then kGsRounds rounds of the page's gs
 // process, moved to the same CPU.
 constexpr int kSpells = 3;
+constexpr int kGsRounds = 2;
 constexpr int kMinRounds = 3;
 constexpr int kMaxRounds = 100;
 constexpr double kSpellSeconds = 0.2;
@@ -107,7 +108,7 @@ class PageRun {
       if (round >= kMinRounds && std::chrono::duration<double>(Clock::now() - t0).count() > kSpellSeconds) break;
       Round(mupdf, &s_);
     }
-    gs_->Round(cpu);
+    for (int round = 0; round < kGsRounds; ++round) gs_->Round(cpu);
   }
 
   // Every coder's result checked once: the decoders' against the page, the

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 // The CPU time each of a round's four timings takes at least: gs's clock is
 // read to the nanosecond, so the budget is for steadiness, not resolution.
-constexpr double kBudgetSeconds = 0.1;
+constexpr double kBudgetSeconds = 0.05;
 
 // A folder made by mkdtemp, removed with what it holds.
 class ScratchDir {
