@@ -26,7 +26,8 @@ struct ProgressHook {
 // applies) and decodes the lines into it in stored order. The bitmap takes
 // the resolutions (YResolution 0 means XResolution) and the ViewPerspective
 // that info.Flags stands for. Bad data gives -401..-405 with the lines
-// decoded before the fault kept.
+// decoded before the fault kept. A progress.userData that is a
+// G4CodingExtent learns where the lines, or the EOFB after them, ended.
 Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, BitmapHandle& bitmap,
                   ProgressHook progress);
 

@@ -1,10 +1,11 @@
-// LoadRawFax: one untiled G4 image from LOADINFO.Offset to the end of the stream into the host's bitmap.
+// LoadRawFax: one untiled G4 image from LOADINFO.Offset to the end of the stream into the host's bitmap, and where its coding ended.
 // SPDX-License-Identifier: MIT
 #include <vector>
 
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
+#include "host/g4_coding_extent.h"
 #include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
@@ -34,6 +35,12 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
                      bitmap.SizeBytes() >= pixel_storage::kMappedFrom ? &bitmap : nullptr);
   const g4::DecodeResult result =
       g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width, bands.Lines());
+  if (auto* extent = dynamic_cast<Codecs::G4CodingExtent*>(progress.userData);
+      extent != nullptr && result.error == g4::Error::None) {
+    extent->known = true;
+    extent->bytes = result.bytesUsed;
+    extent->endsWithEofb = result.sawEofb;
+  }
   return DecodeStatus(result.error);
 }
 

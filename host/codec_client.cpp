@@ -42,8 +42,14 @@ Status CodecClient::Info(Stream& stream, KernelCodecsRedirects& redirects, FILEI
 
 Status CodecClient::Load(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap,
                          FILEINFO& info, FILEREADCALLBACK* progress) const {
+  return Load(name, redirects, bitmap, info, progress, nullptr);
+}
+
+Status CodecClient::Load(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap,
+                         FILEINFO& info, FILEREADCALLBACK* progress, Object* userData) const {
   LOADDISPATCH request = LoadRequest(name.c_str(), redirects, bitmap, &info);
   request.pfnCallback = progress;
+  request.pUserData = userData;
   return Invoke("fltLoad", request);
 }
 

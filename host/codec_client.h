@@ -36,6 +36,10 @@ class ORB_HOST_API CodecClient {
   // coder's lines done.
   Status Load(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap, FILEINFO& info,
               FILEREADCALLBACK* progress = nullptr) const;
+  // The same with the dispatch's pUserData, which the codec hands to the
+  // fax coder as it is (host/g4_coding_extent.h).
+  Status Load(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap, FILEINFO& info,
+              FILEREADCALLBACK* progress, Object* userData) const;
   // fltSave of the bitmap at one bit per pixel to `name` as host format
   // `format` (50, 129, 130); `progress` as for Load.
   Status Save(const std::string& name, KernelCodecsRedirects& redirects, BitmapHandle& bitmap, std::int32_t format,

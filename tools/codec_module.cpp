@@ -62,11 +62,12 @@ struct MemoryLoad {
 
 }  // namespace
 
-K::BitmapHandle CodecModule::DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) const {
+K::BitmapHandle CodecModule::DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height,
+                                      K::Codecs::G4CodingExtent* extent) const {
   namespace C = K::Codecs;
   MemoryLoad load(std::move(coded), width, height);
   K::Runtime::ArgList args = C::FaxArguments<C::K_LoadRawFaxSignature>::Of(&load.dispatch, &load.stream, &load.info,
-                                                                           nullptr, &load.bitmap, nullptr, 1, nullptr);
+                                                                           nullptr, &load.bitmap, nullptr, 1, extent);
   const std::int32_t status = K::Runtime::Invoke(Instance(), C::FaxOperation<C::K_LoadRawFaxSignature>::kName, args);
   if (status != K::status::kSuccess) throw StatusError(status);
   return std::move(load.bitmap);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/codec_client.h"
+#include "host/g4_coding_extent.h"
 #include "host/records.h"
 
 namespace cals_tool {
@@ -29,7 +30,9 @@ class CodecModule : public K::Codecs::CodecClient {
   // `coded` decoded into a bitmap of width x height allocated by the coder
   // (K_LoadRawFax). Throw StatusError with the coder's status on failure.
   std::vector<std::uint8_t> EncodeG4(const K::BitmapHandle& bitmap) const;
-  K::BitmapHandle DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height) const;
+  // With `extent`, the coder tells it where the coding of the lines ended.
+  K::BitmapHandle DecodeG4(std::vector<std::uint8_t> coded, std::int32_t width, std::int32_t height,
+                           K::Codecs::G4CodingExtent* extent = nullptr) const;
   // One tile of a tiled file decoded alone by the tiled operation
   // (K_LoadTiledFax) with a directory of one tile: `coded` its G4 data, the
   // image its part of the page (1 to 512 pixels each way), `negative` its

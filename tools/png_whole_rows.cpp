@@ -4,11 +4,13 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "host/pixel_storage.h"
 #include "tools/bit_ops.h"
 
 namespace cals_tool {
@@ -23,6 +25,10 @@ constexpr std::size_t kChunkFrame = 12;
 constexpr std::uint32_t kLargestChunk = 0x7FFFFFFF;
 
 enum Filter : std::uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
+
+// The most bytes deflate's coding can give for one byte of stream (258-byte
+// matches at their shortest codes).
+constexpr std::uint32_t kDeflateMostExpansion = 1032;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -124,12 +130,21 @@ bool DecodeWholeRows(std::span<std::uint8_t> file, BitmapHandle& bitmap) {
   const std::size_t rowBytes = PackedRowBytes(bitmap.Width);
   const std::size_t total = ScanlineBytes(bitmap.Width, bitmap.Height);
   std::uint8_t* const scanlines = bitmap.Pixels();
-  const auto whiten = [&bitmap] {  // libspng then writes each row's bytes, not the padding
-    std::memset(bitmap.Pixels(), 0, bitmap.SizeBytes());
+  // Deflate codes at most 1032 bytes a byte: the inflate writes no further.
+  const std::size_t reach =
+      static_cast<std::size_t>(std::min<std::uint64_t>(total, std::uint64_t{kDeflateMostExpansion} * stream.size()));
+  const auto whiten = [&bitmap, reach] {  // libspng then writes each row's bytes, not the padding
+    std::memset(bitmap.Pixels(), 0, std::min(reach, bitmap.SizeBytes()));
     return false;
   };
   const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
   if (!inflater) return false;
+  // Mapped storage (from 2 MiB; smaller comes present) is made present in
+  // one call before the inflate writes it, as far as the stream can reach:
+  // a small file that claims a large page costs no memory it cannot fill.
+  if (bitmap.SizeBytes() >= Orbimatix::Kernel::pixel_storage::kMappedFrom)
+    bitmap.PrefaultRows(0, static_cast<std::int32_t>(std::min<std::uint64_t>(
+                               bitmap.Height, (reach + bitmap.Stride() - 1) / bitmap.Stride())));
   // Exactly the scanlines: a stream that ends before them or holds more
   // fails, as does a wrong zlib header or Adler-32.
   if (libdeflate_zlib_decompress(inflater.get(), stream.data(), stream.size(), scanlines, total, nullptr) !=

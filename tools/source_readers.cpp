@@ -86,7 +86,10 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   std::int32_t linesKept = 0;
   Orbimatix::Kernel::FILEREADCALLBACK progress = [&linesKept](Orbimatix::Kernel::Object*, std::int32_t done,
                                                               std::int32_t) { linesKept = done; };
-  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info, &progress);
+  // Where the coder found the lines of a Type 1 file's data to end, for a
+  // writer that takes that data as it is.
+  Orbimatix::Kernel::Codecs::G4CodingExtent extent;
+  const auto status = request.codec.Load(request.path, redirects, src.bitmap, info, &progress, &extent);
   if (!Orbimatix::Kernel::Succeeded(status)) {
     // A fault after the bitmap was made leaves what decoded in it: the lines
     // before the fault, or for tiled files every tile that decoded.
@@ -124,8 +127,9 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   // The load decoded every line of it, so the file's G4 data is whole.
   if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
-    src.storedG4 = ReadStoredG4(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize, src.bitmap.Width,
-                                src.bitmap.Height);
+    src.storedG4 = OnlyTheImage(ReadStoredG4(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize,
+                                             src.bitmap.Width, src.bitmap.Height),
+                                extent);
   return std::make_unique<SinglePage>(std::move(src));
 }
 

@@ -1,4 +1,4 @@
-// Bounded reading of stored G4 data and the EOFB test on its last bytes.
+// Bounded reading of stored G4 data, the EOFB test on its last bytes, and the test that it holds the image only.
 // SPDX-License-Identifier: MIT
 #include "tools/stored_g4.h"
 
@@ -24,6 +24,15 @@ std::span<const std::uint8_t> EofbEndedCoding(const std::vector<std::uint8_t>& d
   std::size_t end = data.size();
   while (data[end - 1] == 0) --end;  // the EOFB's last byte is not 0
   return {data.data(), end};
+}
+
+std::vector<std::uint8_t> OnlyTheImage(std::vector<std::uint8_t> data,
+                                       const Orbimatix::Kernel::Codecs::G4CodingExtent& extent) {
+  if (!extent.known || extent.bytes > data.size() ||
+      !std::all_of(data.begin() + static_cast<std::ptrdiff_t>(extent.bytes), data.end(),
+                   [](std::uint8_t b) { return b == 0; }))
+    return {};
+  return data;
 }
 
 std::vector<std::uint8_t> ReadStoredG4(const std::string& path, std::size_t offset, std::int32_t width,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/g4_coding_extent.h"
+
 namespace cals_tool {
 
 // True when data[0, end), less trailing zero bytes, ends with EOFB (two EOL
@@ -19,6 +21,14 @@ bool EndsWithEofb(const std::vector<std::uint8_t>& data, std::size_t end);
 // none otherwise (data without EOFB, or with other bytes after it, is
 // coded anew, so the file holds the lines, EOFB and padding only).
 std::span<const std::uint8_t> EofbEndedCoding(const std::vector<std::uint8_t>& data);
+
+// `data` where the coder's load of it found its lines, or the EOFB right
+// after them, to end at extent.bytes with nothing but zero bytes after;
+// none otherwise (the load failed, or the data goes on with more lines or
+// anything else the header's lines leave out, which a writer taking the
+// data as it is would carry unseen).
+std::vector<std::uint8_t> OnlyTheImage(std::vector<std::uint8_t> data,
+                                       const Orbimatix::Kernel::Codecs::G4CodingExtent& extent);
 
 // The G4 data of a width x height image stored from `offset` to the end of
 // the file at `path`: at most the longest coding such an image can have

@@ -18,12 +18,19 @@
 #include "tools/bit_ops.h"
 #include "tools/image_limits.h"
 #include "tools/orientation_ops.h"
+#include "tools/stored_g4.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
 namespace {
 
-thread_local std::string t_lastError;
+// libtiff's last message on this thread. Initial-exec: the 32 bytes sit in
+// the static TLS room that the C library keeps for modules loaded later,
+// reached without __tls_get_addr. A block that call allocated lands where
+// the leak checker of the GCC 12 sanitizer run time (CI's) takes it for an
+// older C library's layout whenever it starts 16 bytes into a page, and its
+// exit-time check then dies reading a header that is not there.
+thread_local std::string t_lastError __attribute__((tls_model("initial-exec")));
 
 void OnError(const char* module, const char* fmt, va_list ap) {
   char buf[512];
@@ -57,6 +64,7 @@ std::int32_t DpiOf(TIFF* tif, ttag_t tag) {
 // The page's G4 strips through the codec, top to bottom, into one bitmap of
 // width x height; nullopt when the strips are no T.6 this coder reads (then
 // libtiff decodes them). Each strip is a G4 image of its own rows.
+// `onlyStrip` gets a single strip's data that holds the page's lines only.
 std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, std::uint32_t w, std::uint32_t h,
                                            std::vector<std::uint8_t>* onlyStrip) {
   std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
@@ -85,8 +93,12 @@ std::optional<BitmapHandle> DecodeG4Strips(TIFF* tif, const CodecModule& codec, 
     if (size > 0 && TIFFReadRawStrip(tif, s, raw.data(), size) != size) throw TiffError("damaged TIFF data");
     if (fillOrder == FILLORDER_LSB2MSB) ReverseBitsOfBytes(raw.data(), raw.size());
     if (strips == 1) {
-      if (onlyStrip != nullptr) *onlyStrip = raw;
-      return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+      if (onlyStrip == nullptr)
+        return codec.DecodeG4(std::move(raw), static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+      Orbimatix::Kernel::Codecs::G4CodingExtent extent;
+      BitmapHandle whole = codec.DecodeG4(raw, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), &extent);
+      *onlyStrip = OnlyTheImage(std::move(raw), extent);
+      return whole;
     }
     if (s == 0) page = AllocateBitmap(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const BitmapHandle strip =

@@ -42,8 +42,8 @@ class TiffPages {
   // fill order) are decoded by the codec's fax coder, other compressions by
   // libtiff. Where `storedG4` is given, it gets the page's G4 data with the
   // most significant bit first when that data codes the upright page
-  // exactly: one strip, min-is-white, Orientation 1. It stays empty
-  // otherwise.
+  // exactly: one strip, min-is-white, Orientation 1, no lines or other
+  // bytes after the page's (zero bytes aside). It stays empty otherwise.
   DecodedImage Decode(std::size_t page, const CodecModule& codec, std::optional<int> threshold,
                       std::vector<std::uint8_t>* storedG4 = nullptr);
 

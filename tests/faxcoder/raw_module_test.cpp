@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faxbridge/fax_bridge.h"
+#include "host/g4_coding_extent.h"
 #include "host/orientation.h"
 #include "host/stored_g4_coding.h"
 #include "tests/support/fax_fixtures.h"
@@ -90,6 +91,45 @@ TEST(RawModule, BadDataKeepsTheLinesBeforeTheFault) {
                                         static_cast<std::uint8_t>(y < 2 ? 0xF0 : 0)};
       EXPECT_EQ(std::memcmp(loaded.Row(y), expected, 8), 0) << "row " << y;
     }
+  }
+}
+
+// A load that decodes every line tells the host's extent record where its
+// lines, or the EOFB right after them, end; a failed one leaves it unset.
+TEST(RawModule, WholeLoadTellsWhereTheCodingEnds) {
+  const std::string twoLines = "001" "00111" "0000100" "1" "111";  // 19 bits, as above
+  const std::string eofb = "000000000001" "000000000001";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> coded;
+    Status expected;
+    bool known;
+    std::uint64_t bytes;
+    bool endsWithEofb;
+  };
+  std::vector<std::uint8_t> zerosAfter = Bits(twoLines + eofb);
+  zerosAfter.insert(zerosAfter.end(), 4, 0);
+  const Case cases[] = {
+      {"two lines and EOFB", Bits(twoLines + eofb), 1, true, 6, true},
+      {"zero bytes after the EOFB", zerosAfter, 1, true, 6, true},
+      {"a third line after them", Bits(twoLines + "111" + eofb), 1, true, 3, false},
+      {"no EOFB", Bits(twoLines), 1, true, 3, false},
+      {"data ends in the second line", Bits(twoLines.substr(0, 17)), -401, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> file(16, 0xFF);
+    file.insert(file.end(), c.coded.begin(), c.coded.end());
+    MemoryIo in(file);
+    LOADINFO info = LoadInfo(64, 2, 16);
+    BitmapHandle loaded;
+    Codecs::G4CodingExtent extent;
+    ASSERT_EQ(Codecs::BridgeLoadRawFax(
+                  {.pDispatch = &in.load, .fd = &in.stream, .pLoadInfo = &info, .pBitmap = &loaded, .lpUserData = &extent}),
+              c.expected);
+    EXPECT_EQ(extent.known, c.known);
+    EXPECT_EQ(extent.bytes, c.bytes);
+    EXPECT_EQ(extent.endsWithEofb, c.endsWithEofb);
   }
 }
 

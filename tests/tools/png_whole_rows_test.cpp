@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/page_advice.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tools/png_io.h"
 #include "tools/png_whole_rows.h"
@@ -167,6 +169,23 @@ TEST(PngWholeRows, RefusesEveryFaultOfTheStream) {
     // libspng writes each row's bytes anew, not the padding: all white.
     EXPECT_TRUE(std::all_of(out.Pixels(), out.Pixels() + out.SizeBytes(), [](std::uint8_t b) { return b == 0; }));
   }
+}
+
+// A mapped page is made present before the inflate only as far as its
+// stream can reach (1032 bytes a byte), and a refused one whitened no
+// further: a file of one white row's data that claims 16384 x 1024 leaves
+// the rest of the 2 MiB untouched. On a thread of its own, whose kept pixel block
+// (cleared whole when reused) none reuses.
+TEST(PngWholeRows, AShortStreamTakesNoMemoryPastItsReach) {
+  std::thread([] {
+    BitmapHandle row;  // white: a stream of a few dozen bytes
+    ASSERT_EQ(row.Allocate(16384, 1), 1);
+    const Bytes file = PngFile(16384, 1024, Deflated(Scanlines(row, Mixed)), 1);
+    bool decoded = true;
+    const BitmapHandle out = Decoded(file, 16384, 1024, decoded);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(page_advice::ResidentPages(out.Row(512), out.Row(1023) + out.Stride()), 0u);
+  }).join();
 }
 
 // Without the work room the scanlines need, the decoder leaves the page to

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/redirects.h"
@@ -289,6 +292,52 @@ TEST_F(TiffG4Cli, PageOfAMultiPageTiffPassesItsOwnStrip) {
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 2048, file.end()), pages[p].coded);
     ASSERT_EQ(Cals({"convert", out + ".cal", out + ".pbm"}).exitCode, 0);
     EXPECT_EQ(FirstDifference(ReadPbm(out + ".pbm"), pages[p].page), -1);
+  }
+}
+
+// G4 data that codes more lines than its header states (the first ones
+// make the page, the load never looks past them) is coded anew in every
+// output that would take it as it is: the lines past the header's must not
+// ride along unseen behind a header that leaves them out.
+TEST_F(TiffG4Cli, DataOfMoreLinesThanTheHeaderStatesIsCodedAnew) {
+  ASSERT_TRUE(tree.RealCoder()) << "the fax coder module was not built";
+  const auto codec = cals_tool::CodecModule::Load();
+  const fax_test::HandCodedPage taller = fax_test::HorizontalModeCoding(301, 204);
+  fax_test::HandCodedPage stated = fax_test::HorizontalModeCoding(301, 150);
+  stated.page.XResolution = stated.page.YResolution = 300;
+  const std::vector<std::uint8_t> codedAnew = codec->EncodeG4(stated.page);
+
+  TIFF* t = OpenG4Tiff(work + "/taller.tif", 301, 150, Layout{"one strip"});
+  ASSERT_NE(t, nullptr);
+  std::vector<std::uint8_t> strip = taller.coded;
+  ASSERT_EQ(TIFFWriteRawStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
+            static_cast<tmsize_t>(strip.size()));
+  TIFFClose(t);
+  auto files = Orbimatix::Kernel::Codecs::KernelCodecsRedirects::ForFiles();
+  ASSERT_EQ(codec->Save(work + "/stated.cal", files, stated.page, 50), 1);
+  std::vector<std::uint8_t> cal = cals_tool::ReadWholeFile(work + "/stated.cal");
+  cal.resize(2048);
+  cal.insert(cal.end(), taller.coded.begin(), taller.coded.end());
+  {
+    std::FILE* f = std::fopen((work + "/taller.cal").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(cal.data(), 1, cal.size(), f);
+    std::fclose(f);
+  }
+
+  const auto holds = [](const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& part) {
+    return std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
+  };
+  for (const char* source : {"taller.tif", "taller.cal"}) {
+    for (const char* target : {".cal", ".tif", ".pdf"}) {
+      SCOPED_TRACE(std::string(source) + " to " + target);
+      const std::string out = work + "/" + source + target;
+      const ProcessResult r = Cals({"convert", work + "/" + source, out});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const std::vector<std::uint8_t> file = cals_tool::ReadWholeFile(out);
+      EXPECT_FALSE(holds(file, taller.coded)) << "the source's data went over as it is";
+      EXPECT_TRUE(holds(file, codedAnew));
+    }
   }
 }
 
