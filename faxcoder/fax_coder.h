@@ -25,8 +25,7 @@ using Codecs::K_SaveTiledFaxSignature;
 // - nFormat: not used (the coding does not depend on the format).
 // - uFlags: K_SaveRawFax writes the host's own coding of the bitmap instead
 //   of coding it where kSaveFlagStoredG4 is set and lpUserData is a
-//   StoredG4Coding of the bitmap's size whose bytes are that many lines,
-//   EOFB and padding, nothing more (host/stored_g4_coding.h); no other
+//   StoredG4Coding of the bitmap's size (host/stored_g4_coding.h); no other
 //   bit, and no other operation, uses it.
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled

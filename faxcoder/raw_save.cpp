@@ -14,19 +14,13 @@ namespace Orbimatix::Kernel::FaxCoder {
 
 namespace {
 // The host's coding of the bitmap where the record states the bitmap's own
-// size and its bytes are exactly that many lines, then EOFB and its padding;
-// none otherwise, and the bitmap is coded. A decoder reads the header's
-// lines and stops, so lines past them or bytes after the EOFB would go
-// into the file unseen: the record's lines are walked (no pixel is written,
-// the row width is 0) to see where they end.
+// size; none otherwise, and the bitmap is coded. That its bytes are exactly
+// those lines, then EOFB, is the host's word (the record's note): the host
+// has decoded them into this bitmap and seen where they end, and walking
+// them again here would cost half of a decode on every save.
 std::span<const std::uint8_t> StoredCodingOf(const Codecs::StoredG4Coding* stored, const BitmapHandle& bitmap) {
   if (stored == nullptr || stored->Width != bitmap.Width || stored->Height != bitmap.Height) return {};
-  const std::span<const std::uint8_t> coded = stored->coded;
-  std::uint8_t noRow = 0;
-  const g4::DecodeResult walked = g4::Decode(coded.data(), coded.size(), static_cast<std::uint32_t>(bitmap.Width),
-                                             static_cast<std::uint32_t>(bitmap.Height), &noRow, 0, 0);
-  if (walked.error != g4::Error::None || !walked.sawEofb || walked.bytesUsed != coded.size()) return {};
-  return coded;
+  return stored->coded;
 }
 }  // namespace
 

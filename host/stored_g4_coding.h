@@ -13,8 +13,7 @@ namespace Orbimatix::Kernel::Codecs {
 // A bit of SAVEDISPATCH.uFlags, which the codec hands to K_SaveRawFax as it
 // is (with pUserData). Set, with pUserData a StoredG4Coding, it asks our fax
 // coder to write the record's bytes instead of coding the bitmap; the coder
-// does so only where the record's size is the bitmap's and its bytes hold
-// exactly that many lines, then EOFB and its padding, and otherwise codes
+// does so only where the record's size is the bitmap's, and otherwise codes
 // as without the flag. The tiled saves ignore it.
 inline constexpr std::uint32_t kSaveFlagStoredG4 = 0x00010000;
 
