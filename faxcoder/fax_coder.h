@@ -29,7 +29,8 @@ using Codecs::K_SaveTiledFaxSignature;
 //   bit, and no other operation, uses it.
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled
-//   operations, once at the end for the raw ones. K_LoadRawFax also
+//   operations, by bands of lines for the raw ones (once, with all lines,
+//   for a save that writes a host's stored coding). K_LoadRawFax also
 //   tells a G4CodingExtent given as lpUserData where the coding of a load
 //   whose lines all decoded ended (host/g4_coding_extent.h).
 // - pSize: when given, gets the bytes written (coded data, plus the
