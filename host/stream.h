@@ -88,8 +88,6 @@ class ORB_HOST_API FileStream final : public Stream {
   std::int64_t Seek(std::int64_t offset, std::int32_t origin) override;
   bool Flush() override;
   bool Failed() const override { return failed_; }
-  // Flushes and forces the bytes to the disk (fsync); false on failure.
-  bool Sync();
 
  private:
   FileStream(int fd, bool readable, bool writable);

@@ -96,7 +96,6 @@ bool FileStream::FlushWrites() {
 
 bool FileStream::Flush() { return FlushWrites() && !failed_; }
 
-bool FileStream::Sync() { return Flush() && ::fsync(fd_) == 0; }
 
 std::int64_t FileStream::FileSize() {
   struct stat st {};

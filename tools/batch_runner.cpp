@@ -221,8 +221,8 @@ enum class Finding { AlongsideTheWork, First };
 
 // Descriptors a batch holds at once: each conversion its input, its
 // temporary and that one's folder, and the TIFF writer's own duplicate; each
-// output handed over and not yet landed (a band landing, the next one
-// waiting) its temporary and folder; and a few for the standard streams,
+// output handed over and not yet landed (the band renamed and not yet
+// reported, the band landing, the next one waiting) its temporary and folder; and a few for the standard streams,
 // the report and the modules being loaded.
 constexpr std::size_t kDescriptorsPerConversion = 4;
 constexpr std::size_t kDescriptorsPerLandingOutput = 2;
@@ -230,14 +230,13 @@ constexpr std::size_t kDescriptorsBesides = 16;
 
 std::size_t DescriptorsHeld(unsigned jobs) {
   return kDescriptorsBesides + kDescriptorsPerConversion * std::max(1u, jobs) +
-         kDescriptorsPerLandingOutput * 2 * kBandOutputs;
+         kDescriptorsPerLandingOutput * 3 * kBandOutputs;
 }
 
 BatchTotals Run(const CodecModule& codec, const std::function<void(BatchQueue&)>& feed, const BatchSettings& s,
                 Finding finding, OutputCommitter::Landing landing) {
   // While this is the process's one thread (RunBatch's callers start none).
-  if (finding == Finding::AlongsideTheWork || landing == OutputCommitter::Landing::OnItsOwnThread || s.jobs > 1)
-    ReserveDescriptorSlots(DescriptorsHeld(s.jobs));
+  ReserveDescriptorSlots(DescriptorsHeld(s.jobs));
   BatchQueue queue;
   Reporter reporter(queue, s.progress);
   std::unique_ptr<BatchReport> report = s.report ? std::make_unique<BatchReport>(*s.report) : nullptr;

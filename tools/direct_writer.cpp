@@ -22,10 +22,11 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 void DirectWriter::BufferFree::operator()(std::uint8_t* p) const { std::free(p); }
 
-DirectWriter::DirectWriter(int fd, std::string path)
+DirectWriter::DirectWriter(int fd, std::string path, bool direct)
     : fd_(fd), path_(std::move(path)),
       buffer_(static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kBufferBytes))) {
   if (!buffer_) throw ToolError("out of memory for the output buffer of " + path_);
+  if (!direct) return;
   flags_ = ::fcntl(fd_, F_GETFL);
   direct_ = flags_ >= 0 && ::lseek(fd_, 0, SEEK_CUR) == 0 && ::fcntl(fd_, F_SETFL, flags_ | O_DIRECT) == 0;
 }

@@ -17,7 +17,8 @@ namespace cals_tool {
 inline constexpr std::uint64_t kDirectFrom = std::uint64_t{4} << 20;
 
 // Appends to `fd` (a new file, at offset 0) through a 1 MiB buffer aligned
-// for O_DIRECT, set on the descriptor while whole buffers are written and
+// for O_DIRECT, set on the descriptor (where `direct`, else the buffer only
+// gathers the writes for the page cache) while whole buffers are written and
 // cleared again by Finish() (or the destructor) before the last partial
 // block goes through the page cache. Where the file system refuses O_DIRECT
 // (tmpfs), or a direct write comes back short, the rest is written through
@@ -25,7 +26,7 @@ inline constexpr std::uint64_t kDirectFrom = std::uint64_t{4} << 20;
 // caller's fsync still makes it all durable.
 class DirectWriter {
  public:
-  DirectWriter(int fd, std::string path);
+  DirectWriter(int fd, std::string path, bool direct);
   ~DirectWriter();
   DirectWriter(const DirectWriter&) = delete;
   DirectWriter& operator=(const DirectWriter&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -75,13 +76,13 @@ std::optional<dev_t> SyncData(std::vector<BandOutput>& band) {
   // writes back what others left dirty on that file system. Should it fail
   // (a writeback error anywhere there), each output is synced on its own,
   // so that a failure goes to the files it concerns.
-  if (const std::optional<dev_t> shared = SharedFileSystem(band))
-    for (const BandOutput& entry : band)
-      if (!entry.failure) {
-        if (::syncfs(entry.output->Descriptor()) != 0) break;
-        ForEachStanding(band, CheckOwnWriteback);
-        return shared;
-      }
+  if (const std::optional<dev_t> shared = SharedFileSystem(band)) {
+    const auto standing = std::find_if(band.begin(), band.end(), [](const BandOutput& e) { return !e.failure; });
+    if (::syncfs(standing->output->Descriptor()) == 0) {
+      ForEachStanding(band, CheckOwnWriteback);
+      return shared;
+    }
+  }
   ForEachStanding(band, [](BandOutput& e) { e.output->FinishSync(); });
   return std::nullopt;
 }

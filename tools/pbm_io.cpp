@@ -156,43 +156,27 @@ DecodedImage DecodePnm(const std::string& path, std::optional<int> threshold) {
 void WritePbm(int fd, const BitmapHandle& b, const std::string& path) {
   const std::string header = "P4\n" + std::to_string(b.Width) + " " + std::to_string(b.Height) + "\n";
   const std::size_t rowBytes = PackedRowBytes(b.Width);
+  // A width that is a multiple of 32: rows of whole bytes back to back,
+  // so the bitmap is the PBM body as it is.
   const bool wholeBytes = b.Stride() == rowBytes && b.Width % 8 == 0;
-  if (std::uint64_t{rowBytes} * static_cast<std::uint64_t>(b.Height) >= kDirectFrom) {
-    DirectWriter out(fd, path);
-    out.Append(header.data(), header.size());
-    if (wholeBytes) {
-      out.Append(b.Pixels(), b.SizeBytes());
-    } else {
-      const std::uint8_t mask = LastByteMask(b.Width);
-      for (std::int32_t y = 0; y < b.Height; ++y) {
-        out.Append(b.Row(y), rowBytes - 1);
-        const std::uint8_t last = b.Row(y)[rowBytes - 1] & mask;
-        out.Append(&last, 1);
-      }
-    }
-    out.Finish();
-    return;
-  }
-  if (wholeBytes) {
-    // A width that is a multiple of 32: rows of whole bytes back to back,
-    // so the bitmap is the PBM body as it is.
+  const bool direct = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(b.Height) >= kDirectFrom;
+  if (wholeBytes && !direct) {
     WriteAll(fd, {{header.data(), header.size()}, {b.Pixels(), b.SizeBytes()}}, path);
     return;
   }
-  const std::uint8_t mask = LastByteMask(b.Width);
-  std::vector<std::uint8_t> buf;
-  buf.reserve(1 << 20);
-  buf.insert(buf.end(), header.begin(), header.end());
-  for (std::int32_t y = 0; y < b.Height; ++y) {
-    const std::uint8_t* row = b.Row(y);
-    buf.insert(buf.end(), row, row + rowBytes);
-    buf.back() &= mask;
-    if (buf.size() >= (1 << 20) - rowBytes) {
-      WriteAll(fd, buf.data(), buf.size(), path);
-      buf.clear();
+  DirectWriter out(fd, path, direct);
+  out.Append(header.data(), header.size());
+  if (wholeBytes) {
+    out.Append(b.Pixels(), b.SizeBytes());
+  } else {
+    const std::uint8_t mask = LastByteMask(b.Width);
+    for (std::int32_t y = 0; y < b.Height; ++y) {
+      out.Append(b.Row(y), rowBytes - 1);
+      const std::uint8_t last = b.Row(y)[rowBytes - 1] & mask;
+      out.Append(&last, 1);
     }
   }
-  WriteAll(fd, buf.data(), buf.size(), path);
+  out.Finish();
 }
 
 }  // namespace cals_tool

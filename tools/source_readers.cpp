@@ -125,7 +125,7 @@ std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
   ClearRowPadding(src.bitmap);
   src.format = HostFormatTitle(identified.Format);
   // The load decoded every line of it, so the file's G4 data is whole.
-  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess &&
+  if (request.keepStoredG4 && status == Orbimatix::Kernel::status::kSuccess && extent.known &&
       identified.Format == RowOf(FileKind::Cals1).hostFormat)
     src.storedG4 = OnlyTheImage(ReadStoredG4(request.path, Orbimatix::Kernel::Codecs::kCalsHeaderSize,
                                              src.bitmap.Width, src.bitmap.Height),

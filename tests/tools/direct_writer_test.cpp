@@ -44,7 +44,7 @@ TEST(DirectWriter, WritesTheBytesAsGivenOnAnyFileSystem) {
         const int flags = ::fcntl(fd, F_GETFL);
         const std::vector<std::uint8_t> data = Pattern(size);
         {
-          cals_tool::DirectWriter out(fd, "test file");
+          cals_tool::DirectWriter out(fd, "test file", true);
           for (std::size_t at = 0; at < size; at += piece) out.Append(data.data() + at, std::min(piece, size - at));
           out.Finish();
         }
@@ -62,7 +62,7 @@ TEST(DirectWriter, AnUnfinishedWriterLeavesTheDescriptorAsItWas) {
   ASSERT_GE(fd, 0);
   const int flags = ::fcntl(fd, F_GETFL);
   {
-    cals_tool::DirectWriter out(fd, path);
+    cals_tool::DirectWriter out(fd, path, true);
     const std::vector<std::uint8_t> data = Pattern((std::size_t{2} << 20) + 5);
     out.Append(data.data(), data.size());
   }
