@@ -6,7 +6,6 @@
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/load_target.h"
 #include "host/g4_coding_extent.h"
-#include "host/pixel_storage.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -32,7 +31,7 @@ Status LoadRawFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info, B
   // last of the lines kept.
   // Storage below 2 MiB comes present; larger is made so band by band.
   BandProgress bands(progress, height,
-                     bitmap.SizeBytes() >= pixel_storage::kMappedFrom ? &bitmap : nullptr);
+                     bitmap.Mapped() ? &bitmap : nullptr);
   const g4::DecodeResult result =
       g4::Decode(coded.data(), coded.size(), width, height, bitmap.Pixels(), bitmap.Stride(), width, bands.Lines());
   if (auto* extent = dynamic_cast<Codecs::G4CodingExtent*>(progress.userData);

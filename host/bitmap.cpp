@@ -109,6 +109,8 @@ void BitmapHandle::PrefaultRows(std::int32_t first, std::int32_t count) {
   pixel_storage::Prefault(Row(first), static_cast<std::size_t>(rows) * stride_);
 }
 
+bool BitmapHandle::Mapped() const { return pixels_ != nullptr && bytes_ + workBytes_ >= pixel_storage::kMappedFrom; }
+
 void BitmapHandle::PreferHugePages() { pixel_storage::PreferHugePages(pixels_, bytes_ + workBytes_); }
 
 bool BitmapHandle::HasPixels() const {

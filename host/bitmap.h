@@ -39,7 +39,8 @@ class ORB_HOST_API BitmapHandle : public Object {
   // 32) and sets the three fields. Storage from 64 KiB below 2 MiB (a letter
   // page up to 400 dpi) comes present; larger storage fills as it is
   // written, so that data which ends early costs no memory for the lines it
-  // lacks. Refused with kPixelMemoryLimit when the
+  // lacks (but for a block up to 8 MiB that this thread released before,
+  // which comes back present and cleared). Refused with kPixelMemoryLimit when the
   // host-wide limit would be passed, kBadBitmapGeometry for a size below 1,
   // and kNoMemory when the system has no memory; the bitmap is unchanged then.
   Status Allocate(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel = 1);
@@ -56,6 +57,9 @@ class ORB_HOST_API BitmapHandle : public Object {
   std::size_t Stride() const { return stride_; }
   std::size_t SizeBytes() const { return bytes_; }  // the rows alone
   std::size_t WorkBytes() const { return workBytes_; }
+  // Whether the storage (rows and work room) is a mapping of its own rather
+  // than heap memory: what fills as it is written.
+  bool Mapped() const;
   std::uint8_t* Pixels() { return pixels_; }
   const std::uint8_t* Pixels() const { return pixels_; }
   std::uint8_t* Row(std::int32_t y) { return pixels_ + static_cast<std::size_t>(y) * stride_; }

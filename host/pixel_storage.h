@@ -32,7 +32,7 @@ inline constexpr std::size_t kKeptUpTo = std::size_t{8} << 20;
 
 // Zeroed bytes, or nullptr when the system has none; released by Release
 // with the same size. Heap blocks from kPresentFrom are present, mapped
-// ones absent until written.
+// ones absent until written (a thread's kept block: present and cleared).
 std::uint8_t* Obtain(std::size_t bytes);
 void Release(std::uint8_t* block, std::size_t bytes);
 

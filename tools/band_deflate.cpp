@@ -76,11 +76,8 @@ class BandCoder {
  public:
   explicit BandCoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {
     if (!compressor_ || inflateInit2(&scan_, -15) != Z_OK) throw ToolError("cannot start PNG compression");
-    scanning_ = true;
   }
-  ~BandCoder() {
-    if (scanning_) inflateEnd(&scan_);
-  }
+  ~BandCoder() { inflateEnd(&scan_); }
   BandCoder(const BandCoder&) = delete;
   BandCoder& operator=(const BandCoder&) = delete;
 
@@ -125,7 +122,6 @@ class BandCoder {
  private:
   std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
   z_stream scan_{};
-  bool scanning_ = false;
   std::uint8_t sink_[1 << 15];
   Scratch lines_, coded_;
 };

@@ -44,12 +44,20 @@ class PlainSource final : public ByteSource {
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw SystemError("cannot open");
-  auto plain = std::make_unique<PlainSource>(fd);
   std::uint8_t magic[2] = {};
+  // pread leaves the offset at 0 for whichever reader takes the descriptor.
   const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
-  if (n == static_cast<ssize_t>(sizeof magic) && IsGzip(magic))
-    return LoadLibraryFormats(FormatLibrary::Gzip).openGzip(path);
-  return plain;
+  if (n == static_cast<ssize_t>(sizeof magic) && IsGzip(magic)) {
+    const LibraryFormats* gzip = nullptr;
+    try {
+      gzip = &LoadLibraryFormats(FormatLibrary::Gzip);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    return gzip->openGzip(fd);
+  }
+  return std::make_unique<PlainSource>(fd);
 }
 
 }  // namespace cals_tool

@@ -22,7 +22,8 @@ class ByteSource {
 // Throws SystemError "cannot open" when it cannot be opened.
 std::unique_ptr<ByteSource> OpenByteSource(const std::string& path);
 
-// The gzip module's reader: zlib's gz stream over the file.
-std::unique_ptr<ByteSource> OpenGzipThroughZlib(const std::string& path);
+// The gzip module's reader: zlib's gz stream over `fd` (a file at offset 0),
+// which it takes over: closed with the source, or on failure.
+std::unique_ptr<ByteSource> OpenGzipThroughZlib(int fd);
 
 }  // namespace cals_tool

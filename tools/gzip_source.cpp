@@ -44,9 +44,12 @@ class GzipSource final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenGzipThroughZlib(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) throw SystemError("cannot open");
+std::unique_ptr<ByteSource> OpenGzipThroughZlib(int fd) {
+  gzFile file = gzdopen(fd, "rb");  // closes fd with the file; not on failure
+  if (file == nullptr) {
+    ::close(fd);
+    throw SystemError("cannot open");
+  }
   return std::make_unique<GzipSource>(file);
 }
 

@@ -18,7 +18,8 @@ namespace cals_tool {
 // which the program loads from beside the kernel library (where the codec
 // modules lie) the first time a kind of it is read, written or read back;
 // the modules' code binds to the program's own for everything else.
-// PNG output, which needs libdeflate (and zlib's checksums) but not
+// PNG output, which needs libdeflate (and zlib's inflate, to find where a
+// band's last block begins) but not
 // libspng, is a module of its own; the PNG module inflates 1-bit input
 // through libdeflate too. zlib's gz reader, for gzip'd PBM input, is one
 // too: a program started for any other file loads no zlib.
@@ -37,7 +38,7 @@ struct LibraryFormats {
   std::vector<ShownPage> (*readBackPng)(const ReadBackRequest& request) = nullptr;
   std::vector<ShownPage> (*readBackTiff)(const ReadBackRequest& request) = nullptr;
   std::vector<ShownPage> (*readBackPdf)(const ReadBackRequest& request) = nullptr;
-  std::unique_ptr<ByteSource> (*openGzip)(const std::string& path) = nullptr;
+  std::unique_ptr<ByteSource> (*openGzip)(int fd) = nullptr;
 };
 
 // The table of the library's module, loaded on the first call (on any

@@ -14,7 +14,7 @@ std::unique_ptr<PageSource> ReadPngThroughLibspng(const ReadRequest& request) {
 
 SourceShape ProbePngThroughLibspng(const ReadRequest& request) {
   const PngHeader h = ReadPngHeader(request.path);
-  // Besides the bitmap: an interlaced image whole at 32 bits, or a 1-bit one's file and scanlines.
+  // Besides the bitmap: an interlaced image whole at 32 bits, or a 1-bit one's file and the bitmap's work room.
   const std::uint64_t reading = h.interlaced   ? BitmapBytes(h.width, h.height, 32)
                                 : h.oneBitRows ? WholeRowsBytes(h.width, h.height, h.fileBytes)
                                                : 0;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/pixel_storage.h"
 #include "tools/bit_ops.h"
 
 namespace cals_tool {
@@ -102,7 +101,7 @@ bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previo
 
 }  // namespace
 
-std::size_t WholeRowsWorkBytes(std::int32_t width, std::int32_t height) {
+std::size_t WholeRowsWorkBytes(std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1) return 0;
   const std::uint64_t rows = BitmapHandle::RowBytes(width, 1) * static_cast<std::uint64_t>(height);
   const std::uint64_t scanlines = ScanlineBytes(width, height);
@@ -111,8 +110,7 @@ std::size_t WholeRowsWorkBytes(std::int32_t width, std::int32_t height) {
 
 std::uint64_t WholeRowsBytes(std::int64_t width, std::int64_t height, std::uint64_t fileBytes) {
   // The file, its IDAT data gathered inside it, and the bitmap's work room.
-  const std::uint64_t held =
-      fileBytes + WholeRowsWorkBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  const std::uint64_t held = fileBytes + WholeRowsWorkBytes(width, height);
   return held <= kWholeRowsLimit ? held : 0;
 }
 
@@ -130,9 +128,13 @@ bool DecodeWholeRows(std::span<std::uint8_t> file, BitmapHandle& bitmap) {
   const std::size_t rowBytes = PackedRowBytes(bitmap.Width);
   const std::size_t total = ScanlineBytes(bitmap.Width, bitmap.Height);
   std::uint8_t* const scanlines = bitmap.Pixels();
-  // Deflate codes at most 1032 bytes a byte: the inflate writes no further.
-  const std::size_t reach =
-      static_cast<std::size_t>(std::min<std::uint64_t>(total, std::uint64_t{kDeflateMostExpansion} * stream.size()));
+  // Deflate codes at most 1032 bytes a byte; libdeflate's fast loop stores
+  // whole words and may write a little ahead of what it has decoded, within
+  // the room it is given (less than a longest match, 258 bytes, and a few
+  // words): the inflate writes no further than the sum.
+  constexpr std::uint64_t kInflateWritesAhead = 320;
+  const std::size_t reach = static_cast<std::size_t>(
+      std::min<std::uint64_t>(total, std::uint64_t{kDeflateMostExpansion} * stream.size() + kInflateWritesAhead));
   const auto whiten = [&bitmap, reach] {  // libspng then writes each row's bytes, not the padding
     std::memset(bitmap.Pixels(), 0, std::min(reach, bitmap.SizeBytes()));
     return false;
@@ -142,7 +144,7 @@ bool DecodeWholeRows(std::span<std::uint8_t> file, BitmapHandle& bitmap) {
   // Mapped storage (from 2 MiB; smaller comes present) is made present in
   // one call before the inflate writes it, as far as the stream can reach:
   // a small file that claims a large page costs no memory it cannot fill.
-  if (bitmap.SizeBytes() >= Orbimatix::Kernel::pixel_storage::kMappedFrom)
+  if (bitmap.Mapped())
     bitmap.PrefaultRows(0, static_cast<std::int32_t>(std::min<std::uint64_t>(
                                bitmap.Height, (reach + bitmap.Stride() - 1) / bitmap.Stride())));
   // Exactly the scanlines: a stream that ends before them or holds more

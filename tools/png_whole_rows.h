@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kWholeRowsLimit = std::uint64_t{4} << 20;
 // The storage a bitmap of this size needs after its rows (BitmapHandle's
 // work room) to take its scanlines in place: the filter bytes that the rows'
 // padding does not cover, one a row when there is none.
-std::size_t WholeRowsWorkBytes(std::int32_t width, std::int32_t height);
+std::size_t WholeRowsWorkBytes(std::int64_t width, std::int64_t height);
 
 // The memory DecodeWholeRows holds besides the bitmap's rows, for a file of
 // `fileBytes` with that size: the file and the work room; 0 when it does not

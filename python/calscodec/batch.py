@@ -13,6 +13,7 @@ temporary name is removed when the batch ends.
 
 import concurrent.futures
 import contextlib
+import errno
 import io
 import json
 import multiprocessing
@@ -98,6 +99,11 @@ def _write_in_place(dst, data):
     descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     try:
         os.fsync(descriptor)
+    except OSError as e:
+        # Some FUSE and network file systems refuse fsync on a folder: the
+        # output is in place under its name by now, as durable as they allow.
+        if e.errno != errno.EINVAL:
+            raise
     finally:
         os.close(descriptor)
 
