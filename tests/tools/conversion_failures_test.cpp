@@ -129,6 +129,35 @@ TEST_F(ConversionFailures, AFullDiskFailsTheConversionAndLeavesNoFile) {
   EXPECT_EQ(Cals({"convert", page, work + "/full.cal"}).exitCode, 0);
 }
 
+// The readers' and writers' modules throw their failures to the program,
+// which reports them: each module's own unwinding and catching must work
+// across modules (a damaged PNG read by the PNG module, damaged gzip data
+// by the gzip module, a TIFF strip by the TIFF module and the fax coder).
+TEST_F(ConversionFailures, FailuresRaisedInsideAFormatModuleAreReportedByTheProgram) {
+  ASSERT_EQ(Cals({"convert", page, work + "/good.png"}).exitCode, 0);
+  std::string png = Slurp(work + "/good.png");
+  const std::size_t idat = png.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  png[idat + 4 + 5] ^= 0x10;  // a bit of the first IDAT chunk flipped
+  WriteFile(work + "/damaged.png", png);
+  // A gzip member whose first deflate block has the reserved block type 3.
+  WriteFile(work + "/damaged.pbm.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\x07\0\0\0", 14));
+  ASSERT_EQ(Cals({"convert", "--format", "tiff", page, work + "/good.tif"}).exitCode, 0);
+  std::string tiff = Slurp(work + "/good.tif");
+  tiff.resize(tiff.size() / 2);  // the strip cut short, its directory past the end
+  WriteFile(work + "/damaged.tif", tiff);
+  const std::pair<const char*, const char*> cases[] = {
+      {"damaged.png", "PNG data: "}, {"damaged.pbm.gz", "damaged gzip data: "}, {"damaged.tif", "cannot read TIFF"}};
+  for (const auto& [name, says] : cases) {
+    SCOPED_TRACE(name);
+    const ProcessResult r = Cals({"convert", work + "/" + name, work + "/out.cal"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(work + "/" + name + ": " + says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work + "/out.cal"));
+  }
+  EXPECT_EQ(Temporaries(work), 0);
+}
+
 TEST_F(ConversionFailures, HelpAndVersion) {
   const ProcessResult help = Cals({"--help"});
   EXPECT_EQ(help.exitCode, 0);
