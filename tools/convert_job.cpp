@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/status.h"
+#include "tools/codec_identify.h"
 #include "tools/orientation_ops.h"
 #include "tools/pending_output.h"
 #include "tools/pixel_admission.h"
@@ -112,11 +113,16 @@ PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector
   // Every source's size is checked against the target, and the pixel memory
   // of all of them (single pages are read whole up front) admitted, before
   // any is decoded.
+  // Each source's kind is sniffed once, and what its probe learnt of it
+  // through the codec is taken up by its read.
   std::uint64_t pixelNeed = 0;
+  std::vector<const FileKindRow*> readers;
+  std::vector<std::optional<CodecIdentified>> identified(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i)
     pixelNeed += ForInput(inputs, i, [&] {
-      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4};
-      return CheckedPixelNeed(row, ReaderFor(inputs[i]).probe(request), options);
+      readers.push_back(&ReaderFor(inputs[i]));
+      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4, &identified[i]};
+      return CheckedPixelNeed(row, readers.back()->probe(request), options);
     });
   const PixelAdmission admitted(pixelNeed);
 
@@ -125,7 +131,7 @@ PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector
   std::vector<PageRef> pages;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     sources.push_back(ForInput(inputs, i, [&] {
-      return ReaderFor(inputs[i]).read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4});
+      return readers[i]->read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4, &identified[i]});
     }));
     const std::size_t count = sources.back()->Count();
     if (options.page) {

@@ -26,11 +26,17 @@ enum class OrientationRule {
   UprightUnlessRaw,  // turned upright; --raw keeps them and the file records the orientation
 };
 
+struct CodecIdentified;
+
 struct ReadRequest {
   const CodecModule& codec;
   const std::string& path;
   const ConvertOptions& options;
   bool keepStoredG4 = false;  // the writer embeds a CALS Type 1 or G4 TIFF source's G4 data as it is
+  // Where the probe of a codec kind leaves the codec's identify of the file
+  // for the read to take up, rather than open and identify it again (null:
+  // each asks the codec itself).
+  std::optional<CodecIdentified>* identified = nullptr;
 };
 
 struct FileKindRow {

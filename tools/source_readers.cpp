@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/status.h"
 #include "host/stream.h"
@@ -58,7 +59,9 @@ std::uint64_t PageBytesEitherWay(std::int64_t width, std::int64_t height) {
 }
 
 std::unique_ptr<PageSource> ReadThroughCodec(const ReadRequest& request) {
-  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  std::optional<CodecIdentified>* const probed = request.identified;
+  CodecIdentified found = probed != nullptr && probed->has_value() ? *std::exchange(*probed, std::nullopt)
+                                                                  : IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
     throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
@@ -138,14 +141,15 @@ std::unique_ptr<PageSource> ReadPnmSource(const ReadRequest& request) {
 }
 
 SourceShape ProbeThroughCodec(const ReadRequest& request) {
-  const CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
+  CodecIdentified found = IdentifyThroughCodec(request.codec, request.path);
   if (found.status == Orbimatix::Kernel::status::kNotThisFormat)
     throw NotAnImageError("not a " + ReadableFamilies() + " file", found.status);
   if (found.status != 1) throw StatusError(found.status);
-  const FILEINFO& info = found.info;
+  const FILEINFO info = found.info;
   if (info.Width < 1 || info.Height < 1)
     throw ToolError("the header states no valid size (" + std::to_string(info.Width) + " x " +
                     std::to_string(info.Height) + ")");
+  if (request.identified != nullptr) *request.identified = std::move(found);
   return {info.Width, info.Height, info.ViewPerspective, BitmapBytes(info.Width, info.Height),
           PageBytesEitherWay(info.Width, info.Height)};
 }
