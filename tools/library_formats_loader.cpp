@@ -13,8 +13,13 @@ namespace {
 
 const LibraryFormats* Load(const char* file) {
   const std::string path = Orbimatix::Kernel::Codecs::KernelCodecs::ModuleDirectory() + "/" + file;
-  // Kept loaded until the process ends, as the codec modules are.
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // Kept loaded until the process ends, as the codec modules are. The
+  // module itself is linked to bind every symbol when it loads (a module
+  // that does not fit the program fails here, not in the middle of a
+  // conversion); the libraries it brings bind lazily, as if the program had
+  // been linked to them: binding all of libtiff's, libqpdf's and the shared
+  // libstdc++'s calls up front costs more than the rest of the load.
+  void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) throw ToolError("cannot load " + path + ": " + ::dlerror());
   auto* entry = reinterpret_cast<decltype(&cals_library_formats)>(::dlsym(handle, "cals_library_formats"));
   if (entry == nullptr) throw ToolError(path + " is no formats module of this program");

@@ -158,6 +158,20 @@ TEST_F(ConversionFailures, FailuresRaisedInsideAFormatModuleAreReportedByTheProg
   EXPECT_EQ(Temporaries(work), 0);
 }
 
+// A formats module that does not fit the program (it calls a function the
+// program lacks) is refused when it loads, with the loader's message; it is
+// never let to stop the program in the middle of a conversion.
+TEST_F(ConversionFailures, AFormatModuleThatDoesNotFitTheProgramIsRefusedWhenLoaded) {
+  const std::string module = tree.Lib() + "/" + CALS_FORMAT_MODULE_GZIP;
+  fs::copy_file(UNFIT_FORMAT_MODULE, module, fs::copy_options::overwrite_existing);
+  WriteFile(work + "/page.pbm.gz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10));
+  const ProcessResult r = Cals({"convert", work + "/page.pbm.gz", work + "/out.cal"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot load " + module + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("OpenGzipOfANewerProgram"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work + "/out.cal"));
+}
+
 TEST_F(ConversionFailures, HelpAndVersion) {
   const ProcessResult help = Cals({"--help"});
   EXPECT_EQ(help.exitCode, 0);
