@@ -26,6 +26,15 @@ include(CMakeDependentOption)
 # given to free(), which aborts: only when a few hundred bytes can no
 # longer be allocated).
 #
+# C++20 code instantiates std::string's members itself, and the program
+# exports its instantiations to its modules; where the shared libstdc++ is
+# loaded too (TIFF, PDF), its own and libqpdf's string calls bind to the
+# program's, whose allocations are malloc's as theirs are.
+#
+# Valgrind's memcheck replaces only the shared operator new and delete, so
+# it reports memory passed from one copy to another as a mismatched free:
+# check with -DCALS_PRIVATE_RUNTIME=OFF.
+#
 # The sanitizers interpose operator new and delete and need the one shared
 # run time; so do clang's fuzz builds (libFuzzer is linked against it).
 cmake_dependent_option(CALS_PRIVATE_RUNTIME
