@@ -54,11 +54,17 @@ fuzz-seeds: build
 # with the same flags, as dlopen needs). The install test builds outside
 # consumers without sanitizer flags against the sanitized libraries: their
 # programs load the run time through the kernel library, not first.
+# intercept_tls_get_addr=0: the leak checker of GCC 12's sanitizer run time
+# tracks the dynamic TLS blocks of modules loaded later through
+# __tls_get_addr, and takes some of them, by where the heap happens to place
+# them, for a range starting near address zero; its exit-time scan then dies
+# ("Tracer caught signal 11") in a run whose memory is sound. A TIFF to PDF
+# conversion, which loads libtiff's and libqpdf's stacks, meets it.
 SANITIZE_BUILD ?= build-asan
 sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCALS_SANITIZE=address,undefined -DCALS_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
 # The concurrency test alone under ThreadSanitizer.
