@@ -5,6 +5,7 @@
 #include <new>
 
 #include "faxcoder/fax_ops.h"
+#include "host/calling_thread_flag.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -63,8 +64,8 @@ std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, Bi
                            : nullptr;
   try {
     std::uint32_t written = 0;
-    const Status result =
-        SaveRawFax(*pDispatch->pRedirects, fd, *pBitmap, stored, {pFunction, lpUserData}, &written);
+    const Status result = SaveRawFax(*pDispatch->pRedirects, fd, *pBitmap, stored, {pFunction, lpUserData},
+                                     (uFlags & Codecs::kSaveFlagCallingThread) != 0 ? 1 : kAllCores, &written);
     ReportSize(pSize, written);
     return result;
   } catch (const std::bad_alloc&) {

@@ -25,8 +25,10 @@ using Codecs::K_SaveTiledFaxSignature;
 // - nFormat: not used (the coding does not depend on the format).
 // - uFlags: K_SaveRawFax writes the host's own coding of the bitmap instead
 //   of coding it where kSaveFlagStoredG4 is set and lpUserData is a
-//   StoredG4Coding of the bitmap's size (host/stored_g4_coding.h); no other
-//   bit, and no other operation, uses it.
+//   StoredG4Coding of the bitmap's size (host/stored_g4_coding.h), and
+//   codes on the calling thread alone where kSaveFlagCallingThread is set
+//   (host/calling_thread_flag.h; else a large page is coded in bands on
+//   every core); no other bit, and no other operation, uses it.
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled
 //   operations, by bands of lines for the raw ones (once, with all lines,

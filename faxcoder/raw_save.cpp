@@ -7,8 +7,10 @@
 
 #include "faxcoder/coded_io.h"
 #include "faxcoder/g4/g4.h"
+#include "faxcoder/g4/line_progress.h"
 #include "faxcoder/load_target.h"
 #include "faxcoder/save_source.h"
+#include "faxcoder/tile_workers.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -22,10 +24,60 @@ std::span<const std::uint8_t> StoredCodingOf(const Codecs::StoredG4Coding* store
   if (stored == nullptr || stored->Width != bitmap.Width || stored->Height != bitmap.Height) return {};
   return stored->coded;
 }
+
+// Below this many pixels a page is coded on the calling thread: waking the
+// pooled workers and joining the bands costs more than they save.
+constexpr std::uint64_t kBandedFromPixels = 6'000'000;
+// The fewest lines of a band: each band also scans the line above it.
+constexpr std::uint32_t kLeastBandLines = 64;
+// Bands per thread: text has blank margins and dense paragraphs, and a few
+// bands a thread even out what one band a thread would leave to the last.
+constexpr std::uint32_t kBandsPerThread = 2;
+
+// The page coded in bands of lines on pooled workers, joined in order on
+// the calling thread as they finish; `coded` is left as g4::Encode leaves it.
+Status EncodeInBands(const BitmapHandle& bitmap, unsigned threads, const g4::LineProgress& lines,
+                     std::vector<std::uint8_t>& coded) {
+  const auto width = static_cast<std::uint32_t>(bitmap.Width);
+  const auto height = static_cast<std::uint32_t>(bitmap.Height);
+  const unsigned wanted = threads != 0 ? threads : CoreCount();
+  const std::uint32_t count = std::clamp<std::uint32_t>(
+      std::min<std::uint64_t>(std::uint64_t{wanted} * kBandsPerThread, height / kLeastBandLines), 1, height);
+  const auto BandStart = [&](std::uint32_t band) {
+    return static_cast<std::uint32_t>(std::uint64_t{height} * band / count);
+  };
+  std::vector<std::vector<std::uint8_t>> bands(count);
+  std::vector<std::uint64_t> bits(count);
+  g4::BandJoiner join(coded);
+  g4::BandCounter progress(lines);
+  Status failed = status::kSuccess;
+  ForEachTile(
+      count, wanted,
+      [&](std::uint32_t band) {
+        bits[band] = g4::EncodeBand(bitmap.Pixels(), bitmap.Stride(), width, height, BandStart(band),
+                                    BandStart(band + 1), false, bands[band]);
+        return status::kSuccess;
+      },
+      [&](std::uint32_t band, Status result) {
+        if (result != status::kSuccess) {
+          failed = result;
+          return false;
+        }
+        join.Append(bands[band].data(), bits[band]);
+        std::vector<std::uint8_t>().swap(bands[band]);
+        for (std::uint32_t y = BandStart(band); y < BandStart(band + 1); ++y) progress.Line(y + 1);
+        return true;
+      });
+  if (failed != status::kSuccess) return failed;
+  join.End();
+  progress.End(height);
+  return status::kSuccess;
+}
 }  // namespace
 
 Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bitmap,
-                  const Codecs::StoredG4Coding* stored, ProgressHook progress, std::uint32_t* bytesWritten) {
+                  const Codecs::StoredG4Coding* stored, ProgressHook progress, unsigned threads,
+                  std::uint32_t* bytesWritten) {
   if (bytesWritten != nullptr) *bytesWritten = 0;
   const Status source = CheckSaveSource(bitmap);
   if (source != status::kSuccess) return source;
@@ -38,7 +90,12 @@ Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bit
     // The hook hears of the lines by bands as they are coded, before the
     // write: the write is one call, with no lines to count.
     BandProgress bands(progress, height);
-    g4::Encode(bitmap.Pixels(), bitmap.Stride(), width, height, width, height, false, coded, bands.Lines());
+    if (threads != 1 && std::uint64_t{width} * height >= kBandedFromPixels) {
+      const Status encoded = EncodeInBands(bitmap, threads, bands.Lines(), coded);
+      if (encoded != status::kSuccess) return encoded;
+    } else {
+      g4::Encode(bitmap.Pixels(), bitmap.Stride(), width, height, width, height, false, coded, bands.Lines());
+    }
     out = coded;
   } else {
     ReportProgress(progress, height, height);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "cals/cals_record_redirects.h"
+#include "host/calling_thread_flag.h"
 #include "host/stored_g4_coding.h"
 #include "host/stream.h"
 #include "tools/guarded_redirects.h"
@@ -28,8 +29,11 @@ class CodecTarget final : public PageWriter {
     // that embeds stored G4 (CALS Type 1) is given any.
     C::StoredG4Coding stored(page.bitmap.Width, page.bitmap.Height, EofbEndedCoding(page.storedG4));
     const bool passes = !stored.coded.empty();
+    // A batch gives each file one thread: its page is coded on it alone.
+    const std::uint32_t flags =
+        (passes ? C::kSaveFlagStoredG4 : 0) | (request_.options.threadsPerFile == 1 ? C::kSaveFlagCallingThread : 0);
     const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat,
-                                            nullptr, passes ? C::kSaveFlagStoredG4 : 0, passes ? &stored : nullptr);
+                                            nullptr, flags, passes ? &stored : nullptr);
     if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);
     if (const std::string failure = guarded.Failure(); !failure.empty()) throw ToolError(failure);
     NoteResolutionAsWritten(page);

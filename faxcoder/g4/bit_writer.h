@@ -31,6 +31,13 @@ class BitWriter {
   unsigned PendingBits() const { return n_; }
   // Moves the output to another buffer holding the same bytes (after growth).
   void Rebase(std::uint8_t* p) { p_ = p; }
+  // The pending bits, from bit 63 down, and taking them up again in a
+  // writer at the byte that holds them.
+  std::uint64_t Pending() const { return acc_; }
+  void Resume(std::uint64_t pending, unsigned bits) {
+    acc_ = pending;
+    n_ = bits;
+  }
 
  private:
   std::uint8_t* p_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faxcoder/g4/bit_writer.h"
+#include "faxcoder/g4/bits.h"
 #include "faxcoder/g4/codes.h"
 #include "faxcoder/g4/g4.h"
 #include "faxcoder/g4/line_progress.h"
@@ -191,28 +192,29 @@ void PutRepeat(BitWriter& w, std::size_t count) {
   w.Put(kOnes << (64 - count), static_cast<unsigned>(count));
 }
 
-}  // namespace
-
-void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
-            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out,
-            const LineProgress& progress) {
-  BandCounter bands(progress);
+// Codes lines [y0, y1) after the bits already in `w`, line y0 - 1 as their
+// reference (the imaginary white line for y0 0); `out` holds w's bytes and
+// grows as they need. Returns w at the end of the last line.
+BitWriter EncodeLines(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
+                      std::uint32_t width, std::uint32_t y0, std::uint32_t y1, bool invert,
+                      std::vector<std::uint8_t>& out, BitWriter w, BandCounter& bands) {
   const std::uint32_t srcBits = std::min(srcWidth, width);
-  const std::uint32_t srcLines = std::min(srcHeight, height);
+  const std::uint32_t srcLines = std::min(srcHeight, y1);
   // ScanRow may write one element past the width before dropping it. Each
   // line's elements start at index 1; element 0 stays 0, below any a1 (so
   // ref[ib - 1] is read without a check that ib > 0).
   std::vector<std::uint32_t> lineA(1 + std::size_t{width} + 1 + kSentinels, width);
   std::vector<std::uint32_t> lineB(1 + std::size_t{width} + 1 + kSentinels, width);
   lineA[0] = lineB[0] = 0;
-  std::uint32_t* ref = lineA.data() + 1;  // the imaginary all-white line above the first
+  std::uint32_t* ref = lineA.data() + 1;
   std::uint32_t* cur = lineB.data() + 1;
   std::size_t nref = 0;
+  if (y0 > 0 && y0 - 1 < srcLines && srcBits > 0) {
+    nref = ScanRow(pixels + (y0 - 1) * stride, srcBits, invert, width, ref);
+    std::fill_n(ref + nref, kSentinels, width);
+  }
 
-  const std::size_t start = out.size();
-  out.resize(start + 64 + width / 4);
-  BitWriter w(out.data() + start);
-  for (std::uint32_t y = 0; y < height; ++y) {
+  for (std::uint32_t y = y0; y < y1; ++y) {
     const std::uint8_t* row = pixels + y * stride;
     // Most of a drawing's lines repeat the line above: neither is scanned.
     const bool repeats = y > 0 && y < srcLines && srcBits > 0 && SameRow(row, row - stride, srcBits);
@@ -238,11 +240,71 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
     nref = n;
     bands.Line(y + 1);
   }
+  return w;
+}
+
+// The bytes of `out` up to w's end, its last byte holding the pending bits.
+std::size_t EndOf(const std::vector<std::uint8_t>& out, const BitWriter& w) {
+  return static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
+}
+
+// Room the writer may store ahead of its data.
+constexpr std::size_t kWriteAhead = 8;
+
+}  // namespace
+
+void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWidth, std::uint32_t srcHeight,
+            std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out,
+            const LineProgress& progress) {
+  BandCounter bands(progress);
+  const std::size_t start = out.size();
+  out.resize(start + 64 + width / 4);
+  BitWriter w = EncodeLines(pixels, stride, srcWidth, srcHeight, width, 0, height, invert, out,
+                            BitWriter(out.data() + start), bands);
   w.Put(kEolCode.top, kEolCode.len);
   w.Put(kEolCode.top, kEolCode.len);
-  const std::size_t end = static_cast<std::size_t>(w.Pointer() - out.data()) + (w.PendingBits() > 0 ? 1 : 0);
-  out.resize(end);
+  out.resize(EndOf(out, w));
   bands.End(height);
+}
+
+std::uint64_t EncodeBand(const std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t y0, std::uint32_t y1, bool invert, std::vector<std::uint8_t>& out) {
+  BandCounter none({});
+  out.assign(64 + width / 4, 0);
+  const BitWriter w =
+      EncodeLines(pixels, stride, width, height, width, y0, y1, invert, out, BitWriter(out.data()), none);
+  const auto bits = static_cast<std::uint64_t>(w.Pointer() - out.data()) * 8 + w.PendingBits();
+  out.resize(EndOf(out, w) + kWriteAhead);
+  return bits;
+}
+
+BandJoiner::BandJoiner(std::vector<std::uint8_t>& out) : out_(out), start_(out.size()) {}
+
+void BandJoiner::Append(const std::uint8_t* band, std::uint64_t bits) {
+  const std::size_t used = size_;
+  out_.resize(start_ + used + bits / 8 + 2 * kWriteAhead);
+  BitWriter w(out_.data() + start_ + used);
+  w.Resume(pending_, pendingBits_);
+  // 56 bits a step: whole bytes, so the next load starts on one.
+  constexpr unsigned kStep = 56;
+  constexpr std::uint64_t kStepMask = ~std::uint64_t{0} << (64 - kStep);
+  for (; bits >= kStep; bits -= kStep, band += kStep / 8) w.Put(bits::LoadBE64(band) & kStepMask, kStep);
+  if (bits > 0) {
+    const auto rest = static_cast<unsigned>(bits);
+    w.Put(bits::LoadBE64(band) & (~std::uint64_t{0} << (64 - rest)), rest);
+  }
+  size_ = static_cast<std::size_t>(w.Pointer() - (out_.data() + start_));
+  pending_ = w.Pending();
+  pendingBits_ = w.PendingBits();
+}
+
+void BandJoiner::End() {
+  out_.resize(start_ + size_ + 2 * kWriteAhead);
+  BitWriter w(out_.data() + start_ + size_);
+  w.Resume(pending_, pendingBits_);
+  w.Put(kEolCode.top, kEolCode.len);
+  w.Put(kEolCode.top, kEolCode.len);
+  out_.resize(EndOf(out_, w));
 }
 
 }  // namespace g4

@@ -67,4 +67,32 @@ void Encode(const std::uint8_t* pixels, std::size_t stride, std::uint32_t srcWid
             std::uint32_t width, std::uint32_t height, bool invert, std::vector<std::uint8_t>& out,
             const LineProgress& progress = {});
 
+// Lines [y0, y1) of a width x height image (y1 <= height) coded as Encode
+// codes them, against line y0 - 1 (the imaginary white line for y0 0), so
+// that bands coded apart and joined in order by BandJoiner are Encode's
+// bytes. Replaces `out` with the bits from bit 7 of out[0], without EOFB,
+// followed by zero bits and at least 8 bytes more, and returns the count of
+// bits. With `invert`, coded inverted; no padding.
+std::uint64_t EncodeBand(const std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t y0, std::uint32_t y1, bool invert, std::vector<std::uint8_t>& out);
+
+// Appends bit strings one after the other to `out`, each from the bit where
+// the one before ended, then EOFB and zero bits to a byte boundary.
+class BandJoiner {
+ public:
+  explicit BandJoiner(std::vector<std::uint8_t>& out);
+  // The first `bits` bits of `band`, which is readable for 8 bytes past
+  // them (EncodeBand's output is).
+  void Append(const std::uint8_t* band, std::uint64_t bits);
+  // EOFB and the padding; `out` then ends with the last byte of the data.
+  void End();
+
+ private:
+  std::vector<std::uint8_t>& out_;
+  std::size_t start_;          // out_'s size when the join began
+  std::size_t size_ = 0;       // whole bytes joined after start_
+  std::uint64_t pending_ = 0;  // bits joined past them, from bit 63 down
+  unsigned pendingBits_ = 0;
+};
+
 }  // namespace g4

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "faxbridge/fax_bridge.h"
+#include "host/calling_thread_flag.h"
 #include "host/g4_coding_extent.h"
 #include "host/orientation.h"
 #include "host/stored_g4_coding.h"
@@ -244,6 +245,37 @@ TEST(RawModule, ProgressByBandsOfLines) {
                                       .lpUserData = &userData}),
             -405);
   progress.Expect(&userData, bands(256, 700), 1100);
+}
+
+// A page large enough to be coded in bands on every core comes out as the
+// calling thread alone codes it, with the same progress in line order.
+TEST(RawModule, BandsOnEveryCoreCodeTheBytesOfOneThread) {
+  ProgressRecorder progress;
+  Object userData;
+  std::vector<std::int32_t> done;
+  for (std::int32_t d = 256; d < 3001; d += 256) done.push_back(d);
+  done.push_back(3001);
+  BitmapHandle page = MakePage(3001, 3001);
+  std::vector<std::uint8_t> coded[2];
+  for (const std::uint32_t flags : {Codecs::kSaveFlagCallingThread, 0u}) {
+    SCOPED_TRACE(flags);
+    MemoryIo out;
+    progress.Clear();
+    ASSERT_EQ(Codecs::BridgeSaveRawFax({.pDispatch = &out.save,
+                                        .fd = &out.stream,
+                                        .pBitmap = &page,
+                                        .nFormat = 50,
+                                        .uFlags = flags,
+                                        .pFunction = progress.Callback(),
+                                        .lpUserData = &userData}),
+              1);
+    progress.Expect(&userData, done, 3001);
+    coded[flags == 0] = out.stream.Bytes();
+  }
+  EXPECT_EQ(coded[1], coded[0]);
+  BitmapHandle loaded;
+  ASSERT_EQ(LoadRaw(coded[1], LoadInfo(3001, 3001), loaded), 1);
+  EXPECT_EQ(FirstDifferentRow(loaded, page), -1);
 }
 
 // A host's stored coding goes out as it is only with the flag, as the
