@@ -49,9 +49,9 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
 // (host/stored_g4_coding.h); the hook then hears of all lines at once. A
 // record of any other size is not taken. `bytesWritten` (may be null) gets
 // the coded length. A page large enough is coded in bands of lines on up to
-// `threads` threads (0: one per core), the calling thread among them, with
-// the same bytes as on one; the hook is called on the calling thread, in
-// line order. -303 / -302 for a bitmap without 1-bit pixels, -5 for a short
+// `threads` threads (0: one per core), at most four, the calling thread
+// among them, with the same bytes as on one; the hook is called on the
+// calling thread, in line order. -303 / -302 for a bitmap without 1-bit pixels, -5 for a short
 // write.
 Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bitmap,
                   const Codecs::StoredG4Coding* stored, ProgressHook progress, unsigned threads,

@@ -25,14 +25,20 @@ std::span<const std::uint8_t> StoredCodingOf(const Codecs::StoredG4Coding* store
   return stored->coded;
 }
 
-// Below this many pixels a page is coded on the calling thread: waking the
-// pooled workers and joining the bands costs more than they save.
-constexpr std::uint64_t kBandedFromPixels = 6'000'000;
+// Below this many pixels a page is coded on the calling thread: on this
+// machine a 2-Mpixel text page (0.4 ms on one thread) breaks even, a
+// 3.7-Mpixel one (200 dpi letter, 0.8 ms) codes in 0.5 ms in bands.
+constexpr std::uint64_t kBandedFromPixels = 3'000'000;
+// The most threads a page is coded on. A process's first save starts the
+// pooled workers on the calling thread before any band is coded, tens of
+// microseconds each: past four, starting them costs more than they save
+// (a 300 dpi page: 1.24 ms on one thread, 0.68 ms on four, 0.79 on six).
+constexpr unsigned kMostBandThreads = 4;
 // The fewest lines of a band: each band also scans the line above it.
 constexpr std::uint32_t kLeastBandLines = 64;
 // Bands per thread: text has blank margins and dense paragraphs, and a few
 // bands a thread even out what one band a thread would leave to the last.
-constexpr std::uint32_t kBandsPerThread = 2;
+constexpr std::uint32_t kBandsPerThread = 4;
 
 // The page coded in bands of lines on pooled workers, joined in order on
 // the calling thread as they finish; `coded` is left as g4::Encode leaves it.
@@ -40,7 +46,7 @@ Status EncodeInBands(const BitmapHandle& bitmap, unsigned threads, const g4::Lin
                      std::vector<std::uint8_t>& coded) {
   const auto width = static_cast<std::uint32_t>(bitmap.Width);
   const auto height = static_cast<std::uint32_t>(bitmap.Height);
-  const unsigned wanted = threads != 0 ? threads : CoreCount();
+  const unsigned wanted = std::min(threads != 0 ? threads : CoreCount(), kMostBandThreads);
   const std::uint32_t count = std::clamp<std::uint32_t>(
       std::min<std::uint64_t>(std::uint64_t{wanted} * kBandsPerThread, height / kLeastBandLines), 1, height);
   const auto BandStart = [&](std::uint32_t band) {
@@ -90,7 +96,7 @@ Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bit
     // The hook hears of the lines by bands as they are coded, before the
     // write: the write is one call, with no lines to count.
     BandProgress bands(progress, height);
-    if (threads != 1 && std::uint64_t{width} * height >= kBandedFromPixels) {
+    if (threads != 1 && CoreCount() > 1 && std::uint64_t{width} * height >= kBandedFromPixels) {
       const Status encoded = EncodeInBands(bitmap, threads, bands.Lines(), coded);
       if (encoded != status::kSuccess) return encoded;
     } else {
