@@ -20,11 +20,22 @@ include(CMakeDependentOption)
 # thrown in one copy is caught in another and dynamic_cast crosses because
 # type information is matched by name. What does not cross holds: each copy
 # has its own locale facet ids and iostream objects (no stream, locale or
-# error_category passes between modules), its own count of uncaught
-# exceptions (nothing reads it) and its own emergency pool for exceptions
-# thrown when malloc fails (one thrown from that pool into another copy is
-# given to free(), which aborts: only when a few hundred bytes can no
-# longer be allocated).
+# error_category passes between modules). Two things drift and are left:
+# an exception thrown in one copy and caught in another stays counted as
+# uncaught in the thrower's copy while the catcher's count goes below zero
+# (nothing here reads std::uncaught_exceptions() or flushes a unitbuf
+# stream; a program that catches the kernel library's exceptions and does
+# would see it); and an exception allocated from the thrower's emergency pool
+# (only when malloc cannot give a few hundred bytes) that is held as an
+# exception_ptr in another copy and released there (the Python extension's
+# exception translator, the fax coder's tile workers) is given to free(),
+# which aborts. A plain catch frees it through the thrower's own cleanup.
+#
+# The kernel library's C++ API passes heap memory both ways (vectors into a
+# MemoryStream, strings and shared pointers out), freed by its copy's
+# operator delete, which is free(): programs linking it must not replace the
+# global operator new/delete, and sanitizer or memcheck runs of them need the
+# library built with the option off (README).
 #
 # C++20 code instantiates std::string's members itself, and the program
 # exports its instantiations to its modules; where the shared libstdc++ is

@@ -115,14 +115,17 @@ PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector
   // any is decoded.
   // Each source's kind is sniffed once, and what its probe learnt of it
   // through the codec is taken up by its read.
+  struct Probed {
+    const FileKindRow* reader = nullptr;
+    std::optional<CodecIdentified> identified;
+  };
   std::uint64_t pixelNeed = 0;
-  std::vector<const FileKindRow*> readers;
-  std::vector<std::optional<CodecIdentified>> identified(inputs.size());
+  std::vector<Probed> probed(inputs.size());
   for (std::size_t i = 0; i < inputs.size(); ++i)
     pixelNeed += ForInput(inputs, i, [&] {
-      readers.push_back(&ReaderFor(inputs[i]));
-      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4, &identified[i]};
-      return CheckedPixelNeed(row, readers.back()->probe(request), options);
+      probed[i].reader = &ReaderFor(inputs[i]);
+      const ReadRequest request{codec, inputs[i], options, row.embedsStoredG4, &probed[i].identified};
+      return CheckedPixelNeed(row, probed[i].reader->probe(request), options);
     });
   const PixelAdmission admitted(pixelNeed);
 
@@ -131,7 +134,7 @@ PreparedConversion PrepareConversion(const CodecModule& codec, const std::vector
   std::vector<PageRef> pages;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     sources.push_back(ForInput(inputs, i, [&] {
-      return readers[i]->read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4, &identified[i]});
+      return probed[i].reader->read(ReadRequest{codec, inputs[i], options, row.embedsStoredG4, &probed[i].identified});
     }));
     const std::size_t count = sources.back()->Count();
     if (options.page) {
