@@ -41,8 +41,9 @@ std::uint64_t Digest(const Bytes& b) {
 struct Size {
   std::int32_t w, h;
 };
-// Tiled sizes large enough for the coder to spread tiles over its threads.
-constexpr Size kSizes[] = {{64, 64}, {600, 100}, {1100, 1030}, {513, 1537}, {1500, 700}, {999, 999}};
+// Tiled sizes large enough for the coder to spread tiles over its threads,
+// and one page that an untiled save codes in bands of lines on its own.
+constexpr Size kSizes[] = {{64, 64}, {600, 100}, {1100, 1030}, {513, 1537}, {1500, 700}, {999, 999}, {1800, 1700}};
 
 class Concurrency : public ::testing::Test {
  protected:
