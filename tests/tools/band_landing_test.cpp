@@ -113,10 +113,14 @@ class BandBatch : public CalsCli {
 // terminating signal removes every temporary and gives its status; killed
 // outright (no handler runs), the batch still shows only outputs that are
 // whole. A rerun with --skip-existing finishes the rest, each as the source.
+// The batch is long enough after its first output lands (72 pages on two
+// threads, about a tenth of a second here) that a loaded machine's delay in
+// seeing that output does not let it finish before the signal.
 TEST_F(BandBatch, AStopMidBatchLeavesOnlyWholeOutputsAndARerunResumesIt) {
+  constexpr int kPages = 72;
   fs::create_directories(work + "/in");
   std::vector<std::string> inputs;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < kPages; ++i) {
     inputs.push_back(work + "/in/r" + std::to_string(100 + i) + ".pbm");
     WriteFile(inputs.back(), PbmBytes(RandomBitmap(1500, 1200, static_cast<std::uint32_t>(i))));
   }
@@ -129,7 +133,7 @@ TEST_F(BandBatch, AStopMidBatchLeavesOnlyWholeOutputsAndARerunResumesIt) {
     SCOPED_TRACE(signal);
     fs::remove_all(work + "/out");
     fs::create_directories(work + "/out");
-    std::vector<std::string> args = {"convert", "--format", "png", "-o", work + "/out", "-j", "3"};
+    std::vector<std::string> args = {"convert", "--format", "png", "-o", work + "/out", "-j", "2"};
     args.insert(args.end(), inputs.begin(), inputs.end());
     {
       std::vector<std::string> argv = args;
@@ -146,11 +150,11 @@ TEST_F(BandBatch, AStopMidBatchLeavesOnlyWholeOutputsAndARerunResumesIt) {
     // Killed outright too: a new output's temporary has no name to leave.
     EXPECT_EQ(Temporaries(work + "/out"), 0);
     const int before = landed();
-    EXPECT_LT(before, 24) << "the batch ended before the signal";
+    EXPECT_LT(before, kPages) << "the batch ended before the signal";
     args.insert(args.begin() + 1, "--skip-existing");
     const ProcessResult r = Cals(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::string rest = std::to_string(24 - before);
+    const std::string rest = std::to_string(kPages - before);
     EXPECT_NE(r.err.find("converted " + rest + " of " + rest + " files"), std::string::npos) << r.err;
     for (const std::string& input : inputs) {
       const std::string name = fs::path(input).stem().string();
