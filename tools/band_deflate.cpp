@@ -18,16 +18,15 @@
 namespace cals_tool {
 namespace {
 
-// libdeflate's levels, against GraphicsMagick's PNG of the bundled pages
-// (scanlines filtered as FillScanline does). Split into bands of 192 KiB,
-// level 6: the 300 dpi page 0.5 % larger, the 200 dpi page 3.2 %, the
-// drawing 42 % smaller, in half the processor time the tuned zlib level 6
-// took. A page in one band (one thread, up to 4 MiB of scanlines: the text
-// pages, not the drawing) keeps all its history, so level 5 is enough: the
-// 300 dpi page 0.1 % larger, the 200 dpi page 2.7 %, in a fifth less time
-// than level 6 (level 4 would be 4.4 % larger on the 200 dpi page).
-constexpr int kBandedLevel = 6;
-constexpr int kOneBandLevel = 5;
+// libdeflate's level, against GraphicsMagick's PNG of the bundled pages
+// (scanlines filtered as FillScanline does): level 5, whether the page is
+// split into bands of 192 KiB (the 300 dpi page 1.3 % larger, the 200 dpi
+// page 4.2 %, the drawing 41 % smaller) or is one band (one thread, up to
+// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gains under a point on the
+// banded text pages (0.5 %, 3.2 %) for a tenth more wall time of a 300 dpi
+// conversion, whose last band to finish ends it; level 4 would be 4.4 %
+// larger on the 200 dpi page in one band.
+constexpr int kLevel = 5;
 // On several threads a band holds a quarter of a thread's share of the
 // image, but no less than 192 KiB (each band starts without the scanlines
 // before it as history: on the 300 dpi page 64 KiB bands cost 3.6 % more
@@ -147,7 +146,6 @@ class DeflateRun {
   }
 
   std::uint32_t Bands() const { return bands_; }
-  int Level() const { return bands_ == 1 ? kOneBandLevel : kBandedLevel; }
 
   // Takes the next band that may be coded and codes it; false when there is
   // none to take now (all taken, too many held, or the run stopped).
@@ -180,7 +178,7 @@ class DeflateRun {
 
   // Helper threads: code bands until none is left or the run stops.
   void Help() {
-    BandCoder coder(Level());
+    BandCoder coder(kLevel);
     for (;;) {
       if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
@@ -259,7 +257,7 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
   Orbimatix::Kernel::HelperThreads helpers(run, &DeflateRun::Help, std::min(threads, run.Bands()) - 1);
-  BandCoder coder(run.Level());
+  BandCoder coder(kLevel);
   emit(kZlibHeader, sizeof kZlibHeader);
   uLong adler = 1;  // Adler-32 of no bytes
   for (std::uint32_t band = 0; band < run.Bands(); ++band) {

@@ -16,8 +16,7 @@ using ScanlineFill = std::function<void(std::uint32_t row, std::uint8_t* out)>;
 using StreamPiece = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
 // The zlib stream (RFC 1950) of `rows` scanlines, deflated by libdeflate
-// (level 6 in bands, 5 when one band holds it all; one thread takes bands
-// of up to 4 MiB). Bands of rows are deflated apart, each but the last ended as
+// (level 5; one thread takes bands of up to 4 MiB). Bands of rows are deflated apart, each but the last ended as
 // a sync flush ends (its last block not final, an empty stored block after
 // it), so that the pieces together are one stream; the Adler-32 check is
 // combined from the bands'. At most
