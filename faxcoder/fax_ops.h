@@ -51,8 +51,8 @@ Status LoadTiledFax(KernelCodecsRedirects& io, Stream* fd, const LOADINFO& info,
 // the coded length. A page large enough is coded in bands of lines on up to
 // `threads` threads (0: one per core), at most four, the calling thread
 // among them, with the same bytes as on one; the hook is called on the
-// calling thread, in line order. -303 / -302 for a bitmap without 1-bit pixels, -5 for a short
-// write.
+// calling thread, in line order. -303 / -302 for a bitmap without 1-bit
+// pixels, -5 for a short write.
 Status SaveRawFax(KernelCodecsRedirects& io, Stream* fd, const BitmapHandle& bitmap,
                   const Codecs::StoredG4Coding* stored, ProgressHook progress, unsigned threads,
                   std::uint32_t* bytesWritten);

@@ -182,6 +182,15 @@ TEST(RawModule, SaveRefusals) {
   }
 }
 
+// The lines done that a hook hears of in bands of `band` lines, the last
+// band cut at `last`.
+std::vector<std::int32_t> bands(std::int32_t band, std::int32_t last) {
+  std::vector<std::int32_t> done;
+  for (std::int32_t d = band; d < last; d += band) done.push_back(d);
+  done.push_back(last);
+  return done;
+}
+
 // Progress comes in bands while the lines are coded, with the dispatch's
 // user data: at least 256 lines a band, about 64 bands an image, the last
 // report the full height. A load that stops at a fault reports last the
@@ -189,13 +198,6 @@ TEST(RawModule, SaveRefusals) {
 TEST(RawModule, ProgressByBandsOfLines) {
   ProgressRecorder progress;
   Object userData;
-  // Bands of `band` lines, the last one cut at `last`.
-  auto bands = [](std::int32_t band, std::int32_t last) {
-    std::vector<std::int32_t> done;
-    for (std::int32_t d = band; d < last; d += band) done.push_back(d);
-    done.push_back(last);
-    return done;
-  };
 
   struct Case {
     std::int32_t width, height, band;
@@ -252,9 +254,6 @@ TEST(RawModule, ProgressByBandsOfLines) {
 TEST(RawModule, BandsOnEveryCoreCodeTheBytesOfOneThread) {
   ProgressRecorder progress;
   Object userData;
-  std::vector<std::int32_t> done;
-  for (std::int32_t d = 256; d < 3001; d += 256) done.push_back(d);
-  done.push_back(3001);
   BitmapHandle page = MakePage(3001, 3001);
   std::vector<std::uint8_t> coded[2];
   for (const std::uint32_t flags : {Codecs::kSaveFlagCallingThread, 0u}) {
@@ -269,7 +268,7 @@ TEST(RawModule, BandsOnEveryCoreCodeTheBytesOfOneThread) {
                                         .pFunction = progress.Callback(),
                                         .lpUserData = &userData}),
               1);
-    progress.Expect(&userData, done, 3001);
+    progress.Expect(&userData, bands(256, 3001), 3001);
     coded[flags == 0] = out.stream.Bytes();
   }
   EXPECT_EQ(coded[1], coded[0]);
