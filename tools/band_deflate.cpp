@@ -20,15 +20,6 @@
 namespace cals_tool {
 namespace {
 
-// libdeflate's level, against GraphicsMagick's PNG of the bundled pages
-// (scanlines filtered as FillScanline does): level 5, whether the page is
-// split into bands as below (the 300 dpi page 1.2 % larger, the 200 dpi
-// page 3.6 %, the drawing 41 % smaller) or is one band (one thread, up to
-// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gained under a point on the
-// text pages in bands of 192 KiB (0.5 %, 3.2 %) for a tenth more wall time of a 300 dpi
-// conversion, whose last band to finish ends it; level 4 would be 4.4 %
-// larger on the 200 dpi page in one band.
-constexpr int kLevel = 5;
 // On several threads the bands are of equal size and, where the image
 // allows, four for each thread, so that a thread done early takes another;
 // beyond that the count is a multiple of the threads, so that the last
@@ -173,7 +164,7 @@ class DeflateRun {
 
   // Helper threads: code bands until none is left or the run stops.
   void Help() {
-    BandCoder coder(kLevel);
+    BandCoder coder(kScanlineDeflateLevel);
     for (;;) {
       if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
@@ -252,7 +243,7 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
   Orbimatix::Kernel::HelperThreads helpers(run, &DeflateRun::Help, std::min(threads, run.Bands()) - 1);
-  BandCoder coder(kLevel);
+  BandCoder coder(kScanlineDeflateLevel);
   emit(kZlibHeader, sizeof kZlibHeader);
   uLong adler = 1;  // Adler-32 of no bytes
   for (std::uint32_t band = 0; band < run.Bands(); ++band) {
