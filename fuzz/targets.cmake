@@ -5,7 +5,7 @@ set(CALS_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # cals_fuzz_targets(<out-var>): names of the targets.
 function(cals_fuzz_targets out)
-  set(${out} identify load save_load g4_decode g4_diff PARENT_SCOPE)
+  set(${out} identify load save_load g4_decode g4_diff deflate_blocks PARENT_SCOPE)
 endfunction()
 
 # cals_fuzz_link(<exe> <target-name>): sources and libraries of one target.
@@ -16,6 +16,11 @@ function(cals_fuzz_link exe name)
   elseif(name STREQUAL "g4_diff")
     # libtiff, the other decoder, through the g4 tests' in-memory TIFF helpers.
     target_link_libraries(${exe} PRIVATE g4 g4-testing orbimatix-kernel)
+  elseif(name STREQUAL "deflate_blocks")
+    # The PNG writer's block walker alone, zlib's inflate the reference.
+    target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tools/deflate_blocks.cpp)
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE orbimatix-kernel z)
   else()
     target_link_libraries(${exe} PRIVATE calscodec orbimatix-kernel)
   endif()

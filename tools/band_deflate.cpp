@@ -10,9 +10,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common/helper_threads.h"
+#include "tools/deflate_blocks.h"
 #include "tools/tool_error.h"
 
 namespace cals_tool {
@@ -20,23 +22,32 @@ namespace {
 
 // libdeflate's level, against GraphicsMagick's PNG of the bundled pages
 // (scanlines filtered as FillScanline does): level 5, whether the page is
-// split into bands of 192 KiB (the 300 dpi page 1.3 % larger, the 200 dpi
-// page 4.2 %, the drawing 41 % smaller) or is one band (one thread, up to
-// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gains under a point on the
-// banded text pages (0.5 %, 3.2 %) for a tenth more wall time of a 300 dpi
+// split into bands as below (the 300 dpi page 1.2 % larger, the 200 dpi
+// page 3.6 %, the drawing 41 % smaller) or is one band (one thread, up to
+// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gained under a point on the
+// text pages in bands of 192 KiB (0.5 %, 3.2 %) for a tenth more wall time of a 300 dpi
 // conversion, whose last band to finish ends it; level 4 would be 4.4 %
 // larger on the 200 dpi page in one band.
 constexpr int kLevel = 5;
-// On several threads a band holds a quarter of a thread's share of the
-// image, but no less than 192 KiB (each band starts without the scanlines
-// before it as history: on the 300 dpi page 64 KiB bands cost 3.6 % more
-// bytes than one stream, 192 KiB bands 1 %; its six bands take 9 % less
-// time than four of 256 KiB). One thread has no load to balance: its bands
-// are as large as allowed, so that a page up to that size is one band, which
-// needs no search for its last block (a fifth of the time the bands of the
-// 300 dpi page took). Never more than 4 MiB, so that little is held at once.
-constexpr std::size_t kMinBandBytes = std::size_t{192} << 10;
+// On several threads the bands are of equal size and, where the image
+// allows, four for each thread, so that a thread done early takes another;
+// beyond that the count is a multiple of the threads, so that the last
+// round keeps them all busy. No band is smaller than 160 KiB: each starts
+// without the scanlines before it as history (on the 300 dpi page 64 KiB
+// bands cost 3.6 % more bytes than one stream). A page with fewer such
+// bands than threads gets one band a thread: the 300 dpi page's 1.07 MB of
+// scanlines are six bands of 179 KB (its PNG 1.2 % larger than
+// GraphicsMagick's; the 200 dpi page, two bands, 3.6 %), where bands of
+// 192 KiB had left a sixth a third the size of the others, and the 200 dpi
+// page a third band. Five equal bands took 8 % more wall time, seven or
+// eight no less than six.
+// One thread has no load to balance: its bands are as large as allowed, so
+// that a page up to that size is one band, which needs no search for its
+// last block.
+// Never more than 4 MiB, so that little is held at once.
+constexpr std::size_t kMinBandBytes = std::size_t{160} << 10;
 constexpr std::size_t kMaxBandBytes = std::size_t{4} << 20;
+constexpr std::uint64_t kBandsPerThread = 4;
 // zlib header: deflate, 32 KiB window, FLEVEL 2 (the default level), FCHECK
 // making the pair a multiple of 31.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
@@ -69,61 +80,39 @@ struct CompressorFree {
 
 // What one thread codes its bands with, made once per thread (a
 // compressor's tables, made anew per band, cost every thread page faults
-// that serialise on the process's memory map): the compressor, a scanline
-// buffer and the inflater that finds where a band's last block begins.
+// that serialise on the process's memory map): the compressor and its
+// scanline and output buffers.
 class BandCoder {
  public:
   explicit BandCoder(int level) : compressor_(libdeflate_alloc_compressor(level)) {
-    if (!compressor_ || inflateInit2(&scan_, -15) != Z_OK) throw ToolError("cannot start PNG compression");
+    if (!compressor_) throw ToolError("cannot start PNG compression");
   }
-  ~BandCoder() { inflateEnd(&scan_); }
-  BandCoder(const BandCoder&) = delete;
-  BandCoder& operator=(const BandCoder&) = delete;
 
   libdeflate_compressor* Compressor() { return compressor_.get(); }
   Scratch& Lines() { return lines_; }
   Scratch& Coded() { return coded_; }
 
-  // Turns the raw deflate stream in `bytes` (one band) into blocks that do
-  // not end the stream: the last block's BFINAL bit cleared, an empty stored
-  // block after it. Its blocks are walked by zlib's inflate (Z_BLOCK stops
-  // at each block's end), which gives the bit where each block begins and
-  // where the stream ends.
-  void Continue(std::vector<std::uint8_t>& bytes) {
-    if (inflateReset(&scan_) != Z_OK) throw ToolError("PNG compression failed");
-    scan_.next_in = bytes.data();
-    scan_.avail_in = static_cast<uInt>(bytes.size());
-    // data_type: the unused bits of the last byte taken, + 64 once in the
-    // last block, + 128 just after a block's end (the last block's end
-    // included, before the stream's end skips to a byte).
-    std::size_t lastBlockBit = 0, endBit = 0;
-    for (;;) {
-      scan_.next_out = sink_;
-      scan_.avail_out = sizeof sink_;
-      if (inflate(&scan_, Z_BLOCK) != Z_OK) throw ToolError("PNG compression failed");
-      if ((scan_.data_type & 128) == 0) continue;
-      const std::size_t bit = static_cast<std::size_t>(scan_.next_in - bytes.data()) * 8 - (scan_.data_type & 7);
-      if ((scan_.data_type & 64) != 0) {
-        endBit = bit;
-        break;
-      }
-      lastBlockBit = bit;  // a block ended: the next one begins here
-    }
-    bytes[lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlockBit % 8)));
-    // The stored block's 3 zero header bits after the end, then zero bits
-    // up to the next byte.
-    bytes.resize((endBit + 3 + 7) / 8);
-    if (endBit % 8 != 0) bytes[endBit / 8] &= static_cast<std::uint8_t>((1u << (endBit % 8)) - 1);
-    if (endBit / 8 + 1 < bytes.size()) bytes.back() = 0;
-    bytes.insert(bytes.end(), kEmptyStoredLengths, kEmptyStoredLengths + sizeof kEmptyStoredLengths);
-  }
-
  private:
   std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
-  z_stream scan_{};
-  std::uint8_t sink_[1 << 15];
   Scratch lines_, coded_;
 };
+
+// Turns the raw deflate stream in `bytes` (one band) into blocks that do
+// not end the stream: the last block's BFINAL bit cleared, an empty stored
+// block after it. The walker finds that block without inflating the band
+// (inflating it took a fifth of a band's time).
+void Continue(std::vector<std::uint8_t>& bytes) {
+  const std::optional<DeflateStreamBounds> bounds = FindLastDeflateBlock(bytes.data(), bytes.size());
+  if (!bounds) throw ToolError("PNG compression failed");
+  const std::size_t lastBlockBit = bounds->lastBlockBit, endBit = bounds->endBit;
+  bytes[lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlockBit % 8)));
+  // The stored block's 3 zero header bits after the end, then zero bits
+  // up to the next byte.
+  bytes.resize((endBit + 3 + 7) / 8);
+  if (endBit % 8 != 0) bytes[endBit / 8] &= static_cast<std::uint8_t>((1u << (endBit % 8)) - 1);
+  if (endBit / 8 + 1 < bytes.size()) bytes.back() = 0;
+  bytes.insert(bytes.end(), kEmptyStoredLengths, kEmptyStoredLengths + sizeof kEmptyStoredLengths);
+}
 
 struct CodedBand {
   std::vector<std::uint8_t> bytes;
@@ -137,9 +126,15 @@ class DeflateRun {
   DeflateRun(std::uint32_t rows, std::size_t scanlineBytes, const ScanlineFill& fill, unsigned threads)
       : rows_(rows), scanline_(scanlineBytes), fill_(fill) {
     const std::uint64_t total = std::uint64_t{rows} * scanlineBytes;
-    const std::size_t bandBytes =
-        threads == 1 ? kMaxBandBytes : std::clamp<std::size_t>(total / (std::uint64_t{4} * threads), kMinBandBytes, kMaxBandBytes);
-    bandRows_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, bandBytes / scanlineBytes));
+    const std::uint64_t fewest = (total + kMaxBandBytes - 1) / kMaxBandBytes;
+    std::uint64_t wanted = 1;
+    if (threads > 1) {
+      wanted = std::min<std::uint64_t>(kBandsPerThread * threads, std::max<std::uint64_t>(1, total / kMinBandBytes));
+      if (wanted > threads) wanted -= wanted % threads;
+    }
+    const std::uint64_t bands = std::min<std::uint64_t>(rows, std::max(wanted, fewest));
+    bandRows_ = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>((rows + bands - 1) / bands, std::max<std::size_t>(1, kMaxBandBytes / scanlineBytes)));
     bands_ = (rows + bandRows_ - 1) / bandRows_;
     held_ = std::max(2u, 2 * threads);
     slots_.resize(bands_);
@@ -231,7 +226,7 @@ class DeflateRun {
     if (size == 0) throw ToolError("PNG compression failed");
     CodedBand out;
     out.bytes.assign(coded, coded + size);
-    if (band + 1 != bands_) coder.Continue(out.bytes);
+    if (band + 1 != bands_) Continue(out.bytes);
     out.adler = libdeflate_adler32(1, lines, length);
     out.length = length;
     return out;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +89,24 @@ TEST(BandDeflate, BandsCostLittleOverOneDeflate) {
       rows, scanline, [&](std::uint32_t row, std::uint8_t* out) { std::copy_n(&lines[row * scanline], scanline, out); },
       [&](const std::uint8_t*, std::size_t size) { split += size; }, 15);
   EXPECT_LE(split, single + single / 100 + 64);
+}
+
+// A page of a few bands' worth on many threads: one band a thread, cut
+// equal, so that no thread is left coding a second band (or a short one
+// beside full ones) while the others wait.
+TEST(BandDeflate, ASmallPageIsCutIntoEqualBandsOneAThread) {
+  const std::uint32_t rows = 3300;
+  const std::size_t scanline = 325;  // 1.07 MB: six bands of 160 KiB and a half
+  std::vector<std::size_t> pieces;
+  cals_tool::DeflateScanlines(
+      rows, scanline,
+      [&](std::uint32_t row, std::uint8_t* out) {
+        for (std::size_t i = 0; i < scanline; ++i) out[i] = ScanlineByte(row, i);
+      },
+      [&](const std::uint8_t*, std::size_t size) { pieces.push_back(size); }, 15);
+  ASSERT_EQ(pieces.size(), 2u + 6u) << "header, six bands, check";
+  const auto [smallest, largest] = std::minmax_element(pieces.begin() + 1, pieces.end() - 1);
+  EXPECT_GE(*smallest * 10, *largest * 9) << "bands of like size";
 }
 
 TEST(BandDeflate, WhatTheEmitterThrowsPassesOut) {
