@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_path.h"
 #include "tools/direct_writer.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::vector<std::uint8_t> Contents(int fd) {
 // A file on the disk takes the direct writes; a memory file (tmpfs) may
 // refuse them and takes every byte through the page cache instead.
 TEST(DirectWriter, WritesTheBytesAsGivenOnAnyFileSystem) {
-  const std::string diskPath = (std::filesystem::temp_directory_path() / "direct-writer-test.bin").string();
+  const std::string diskPath = cals_test::ScratchPath("direct-writer-test", ".bin");
   const std::size_t sizes[] = {0, 1, 4095, 4096, std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
                                (std::size_t{3} << 20) + 17};
   const std::size_t pieces[] = {1, 333, std::size_t{1} << 20, std::size_t{5} << 20};
@@ -57,7 +58,7 @@ TEST(DirectWriter, WritesTheBytesAsGivenOnAnyFileSystem) {
 
 // Left before Finish (a failure elsewhere), the descriptor is as it was.
 TEST(DirectWriter, AnUnfinishedWriterLeavesTheDescriptorAsItWas) {
-  const std::string path = (std::filesystem::temp_directory_path() / "direct-writer-unfinished.bin").string();
+  const std::string path = cals_test::ScratchPath("direct-writer-unfinished", ".bin");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   const int flags = ::fcntl(fd, F_GETFL);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/scratch_path.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tools/bit_ops.h"
 #include "tools/file_bytes.h"
@@ -37,7 +38,7 @@ TEST(PbmWriter, WritesHeaderAndRowsExactlyForEveryWidth) {
       page.Row(y)[rowBytes - 1] |= outside;
       for (std::size_t i = rowBytes; i < page.Stride(); ++i) page.Row(y)[i] = 0xFF;
     }
-    const std::string path = (std::filesystem::temp_directory_path() / "pbm-writer-test.pbm").string();
+    const std::string path = cals_test::ScratchPath("pbm-writer-test", ".pbm");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     cals_tool::WritePbm(fd, page, path);

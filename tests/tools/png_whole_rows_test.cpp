@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/page_advice.h"
+#include "tests/support/scratch_path.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tools/png_io.h"
 #include "tools/png_whole_rows.h"
@@ -213,7 +214,7 @@ TEST(PngWholeRows, DamagedDataFailsWithTheDecodersMessage) {
   const BitmapHandle page = RandomBitmap(301, 40, 4);
   Bytes file = PngFile(301, 40, Deflated(Scanlines(page, Mixed)), 1);
   file[8 + 25 + 8 + 5] ^= 0x10;
-  const std::string path = (std::filesystem::temp_directory_path() / "png-whole-rows-test.png").string();
+  const std::string path = cals_test::ScratchPath("png-whole-rows-test", ".png");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
   try {
     cals_tool::DecodePng(path, std::nullopt);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/scratch_path.h"
 #include "tests/tools/bitmap_fixtures.h"
 #include "tests/tools/cli_fixture.h"
 #include "tools/band_deflate.h"
@@ -128,7 +129,7 @@ TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     BitmapHandle page = RandomBitmap(width, height, 9);
     page.XResolution = page.YResolution = 300;
-    const std::string path = (std::filesystem::temp_directory_path() / "png-writer-test.png").string();
+    const std::string path = cals_test::ScratchPath("png-writer-test", ".png");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     cals_tool::WritePng(fd, page, path, 0);
@@ -144,7 +145,7 @@ TEST(PngWriter, ReadsBackAsTheBitmapWithItsResolution) {
 
 // The file WritePng makes of `page` on `threads` threads.
 std::string PngFile(const BitmapHandle& page, unsigned threads) {
-  const std::string path = (std::filesystem::temp_directory_path() / "png-writer-filters.png").string();
+  const std::string path = cals_test::ScratchPath("png-writer-filters", ".png");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   EXPECT_GE(fd, 0);
   cals_tool::WritePng(fd, page, path, threads);
