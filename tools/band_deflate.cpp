@@ -3,7 +3,6 @@
 #include "tools/band_deflate.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,15 +19,6 @@
 namespace cals_tool {
 namespace {
 
-// libdeflate's level, against GraphicsMagick's PNG of the bundled pages
-// (scanlines filtered as FillScanline does): level 5, whether the page is
-// split into bands as below (the 300 dpi page 1.2 % larger, the 200 dpi
-// page 3.6 %, the drawing 41 % smaller) or is one band (one thread, up to
-// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gained under a point on the
-// text pages in bands of 192 KiB (0.5 %, 3.2 %) for a tenth more wall time of a 300 dpi
-// conversion, whose last band to finish ends it; level 4 would be 4.4 %
-// larger on the 200 dpi page in one band.
-constexpr int kLevel = 5;
 // On several threads the bands are of equal size and, where the image
 // allows, four for each thread, so that a thread done early takes another;
 // beyond that the count is a multiple of the threads, so that the last
@@ -114,9 +104,23 @@ void Continue(std::vector<std::uint8_t>& bytes) {
   bytes.insert(bytes.end(), kEmptyStoredLengths, kEmptyStoredLengths + sizeof kEmptyStoredLengths);
 }
 
+// The Adler-32 of two byte runs one after the other, from each run's own
+// and the second's length. Adler-32 is A = 1 + the sum of the bytes and
+// B = the sum of A after each byte, both modulo 65521: the second run's A
+// and B started from A = 1, so its sums grow by A1 - 1 per byte. Written
+// here rather than taken from zlib, whose loading for this alone cost a
+// PNG conversion 70-90 us.
+std::uint32_t CombinedAdler32(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
+  constexpr std::uint64_t kModulus = 65521;
+  const std::uint64_t a1 = first & 0xFFFF, b1 = first >> 16, a2 = second & 0xFFFF, b2 = second >> 16;
+  const std::uint64_t a = (a1 + a2 + kModulus - 1) % kModulus;
+  const std::uint64_t b = (b1 + b2 + (secondLength % kModulus) * ((a1 + kModulus - 1) % kModulus)) % kModulus;
+  return static_cast<std::uint32_t>(b << 16 | a);
+}
+
 struct CodedBand {
   std::vector<std::uint8_t> bytes;
-  uLong adler = 1;  // Adler-32 of the band's own scanlines
+  std::uint32_t adler = 1;  // Adler-32 of the band's own scanlines
   std::size_t length = 0;
   bool done = false;
 };
@@ -173,7 +177,7 @@ class DeflateRun {
 
   // Helper threads: code bands until none is left or the run stops.
   void Help() {
-    BandCoder coder(kLevel);
+    BandCoder coder(kScanlineDeflateLevel);
     for (;;) {
       if (CodeOne(coder)) continue;
       std::unique_lock lock(mutex_);
@@ -252,12 +256,12 @@ void DeflateScanlines(std::uint32_t rows, std::size_t scanlineBytes, const Scanl
   threads = std::max(1u, threads);
   DeflateRun run(rows, scanlineBytes, fill, threads);
   Orbimatix::Kernel::HelperThreads helpers(run, &DeflateRun::Help, std::min(threads, run.Bands()) - 1);
-  BandCoder coder(kLevel);
+  BandCoder coder(kScanlineDeflateLevel);
   emit(kZlibHeader, sizeof kZlibHeader);
-  uLong adler = 1;  // Adler-32 of no bytes
+  std::uint32_t adler = 1;  // Adler-32 of no bytes
   for (std::uint32_t band = 0; band < run.Bands(); ++band) {
     const CodedBand coded = run.Take(band, coder);
-    adler = adler32_combine(adler, coded.adler, static_cast<z_off_t>(coded.length));
+    adler = CombinedAdler32(adler, coded.adler, coded.length);
     emit(coded.bytes.data(), coded.bytes.size());
   }
   const std::uint8_t check[4] = {static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),

@@ -8,6 +8,16 @@
 
 namespace cals_tool {
 
+// libdeflate's level for the scanlines, against GraphicsMagick's PNG of the
+// bundled pages (scanlines filtered as FillScanline does): level 5, whether
+// the page is split into bands (the 300 dpi page 1.2 % larger, the 200 dpi
+// page 3.6 %, the drawing 41 % smaller) or is one band (one thread, up to
+// 4 MiB of scanlines: 0.1 % and 2.7 %). Level 6 gained under a point on
+// the text pages in bands of 192 KiB (0.5 %, 3.2 %) for a tenth more wall
+// time of a 300 dpi conversion, whose last band to finish ends it; level 4
+// would be 4.4 % larger on the 200 dpi page in one band.
+inline constexpr int kScanlineDeflateLevel = 5;
+
 // Writes scanline `row` (scanlineBytes bytes) into `out`; called on any
 // thread, for distinct rows at once, so it may only read shared data.
 using ScanlineFill = std::function<void(std::uint32_t row, std::uint8_t* out)>;

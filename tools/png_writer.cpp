@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include <libdeflate.h>
 
-#include <cmath>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -33,7 +32,11 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const st
   PutBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
 }
 
-std::uint32_t PixelsPerMetre(std::int32_t dpi) { return static_cast<std::uint32_t>(std::lround(dpi / 0.0254)); }
+// dpi / 0.0254 = dpi * 5000 / 127, to the nearest (127 is odd: no halves).
+// In integers, so that the module needs no libm.
+std::uint32_t PixelsPerMetre(std::int32_t dpi) {
+  return static_cast<std::uint32_t>((std::uint64_t(dpi) * 5000 + 63) / 127);
+}
 
 }  // namespace
 
