@@ -5,7 +5,9 @@
 #include <new>
 
 #include "faxcoder/fax_ops.h"
+#include "faxcoder/worker_pool.h"
 #include "host/calling_thread_flag.h"
+#include "host/last_fax_work_flag.h"
 
 namespace Orbimatix::Kernel::FaxCoder {
 
@@ -16,6 +18,20 @@ constexpr unsigned kAllCores = 0;
 void ReportSize(std::uint32_t* pSize, std::uint32_t bytes) {
   if (pSize != nullptr) *pSize = bytes;
 }
+
+// On every way out of a save whose host said no more work follows.
+class WorkersEndAfter {
+ public:
+  explicit WorkersEndAfter(std::uint32_t uFlags) : end_((uFlags & Codecs::kSaveFlagLastFaxWork) != 0) {}
+  WorkersEndAfter(const WorkersEndAfter&) = delete;
+  WorkersEndAfter& operator=(const WorkersEndAfter&) = delete;
+  ~WorkersEndAfter() {
+    if (end_) EndParkedWorkers();
+  }
+
+ private:
+  const bool end_;
+};
 }  // namespace
 
 FaxCoderClass::~FaxCoderClass() = default;
@@ -59,6 +75,7 @@ std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, Bi
     return status::kWrongDispatch;
   // User data of any other type, with the flag or without, is only the
   // progress hook's.
+  const WorkersEndAfter workers(uFlags);
   const auto* stored = (uFlags & Codecs::kSaveFlagStoredG4) != 0
                            ? dynamic_cast<const Codecs::StoredG4Coding*>(lpUserData)
                            : nullptr;
@@ -75,12 +92,13 @@ std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, Bi
 
 std::int32_t FaxCoderClass::K_SaveTiledFax(SAVEDISPATCH* pDispatch, Stream* fd, BitmapHandle* pBitmap,
                                            FAXTILEINFO* pTileInfo, ByteArray* pNegCompression,
-                                           std::uint32_t uDummyBytes, std::int32_t, std::int32_t, std::uint32_t,
+                                           std::uint32_t uDummyBytes, std::int32_t, std::int32_t, std::uint32_t uFlags,
                                            FILESAVECALLBACK* pFunction, Object* lpUserData, std::uint32_t* pSize,
                                            std::uint32_t) {
   if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
     return status::kWrongDispatch;
   if (pTileInfo == nullptr) return status::kFaxBadTileInfo;
+  const WorkersEndAfter workers(uFlags);
   try {
     std::uint32_t written = 0;
     const Status result = SaveTiledFax(*pDispatch->pRedirects, fd, *pBitmap, *pTileInfo, pNegCompression,

@@ -28,7 +28,9 @@ using Codecs::K_SaveTiledFaxSignature;
 //   StoredG4Coding of the bitmap's size (host/stored_g4_coding.h), and
 //   codes on the calling thread alone where kSaveFlagCallingThread is set
 //   (host/calling_thread_flag.h; else a large page is coded in bands on
-//   up to four cores); no other bit, and no other operation, uses it.
+//   up to four cores); both saves end the pooled workers once they are done
+//   where kSaveFlagLastFaxWork is set (host/last_fax_work_flag.h); no
+//   other bit, and no other operation, uses it.
 // - pFunction with lpUserData: called on the calling thread as
 //   (lpUserData, linesDone, linesTotal); by rows of tiles for the tiled
 //   operations, by bands of lines for the raw ones (once, with all lines,

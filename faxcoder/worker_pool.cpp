@@ -40,6 +40,7 @@ class WorkerPool {
     const unsigned seats = offer.seats;  // workers change it once it is open
     {
       std::lock_guard lock(mutex_);
+      ending_ = 0;  // work has come after all
       open_.push_back(&offer);
       const std::size_t wanted = std::min<std::size_t>(seats, kMaxWorkers);
       workers = workers_;
@@ -63,6 +64,15 @@ class WorkerPool {
     offer.seats = 0;
     offer.left.wait(lock, [&] { return offer.inside == 0; });
     open_.erase(std::find(open_.begin(), open_.end(), &offer));
+  }
+
+  void EndParked() {
+    if (::getpid() != owner_) return;
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = workers_;
+    }
+    wake_.notify_all();
   }
 
  private:
@@ -100,13 +110,20 @@ class WorkerPool {
     return nullptr;
   }
 
-  [[noreturn]] void Work() {
+  void Work() {
     // The name top and debuggers show for these threads (at most 15 bytes).
     ::pthread_setname_np(::pthread_self(), "fax-tiles");
     std::unique_lock lock(mutex_);
     for (;;) {
       PoolOffer* offer = nullptr;
-      wake_.wait(lock, [&] { return (offer = Vacant()) != nullptr; });
+      // A vacant seat goes before the word to end: a run open meanwhile
+      // keeps the workers it can seat.
+      wake_.wait(lock, [&] { return (offer = Vacant()) != nullptr || ending_ != 0; });
+      if (offer == nullptr) {
+        --ending_;
+        --workers_;
+        return;
+      }
       --offer->seats;
       ++offer->inside;
       lock.unlock();
@@ -125,11 +142,15 @@ class WorkerPool {
   // Workers started or being started; they are detached, as nothing ever
   // waits for them to end.
   std::size_t workers_ = 0;
+  // Workers still to end on EndParked's word, each as it next finds no
+  // vacant seat; an offer opened since takes the word back.
+  std::size_t ending_ = 0;
 };
 
 }  // namespace
 
 void OpenOffer(PoolOffer& offer) { WorkerPool::Shared().Open(offer); }
 void CloseOffer(PoolOffer& offer) { WorkerPool::Shared().Close(offer); }
+void EndParkedWorkers() { WorkerPool::Shared().EndParked(); }
 
 }  // namespace Orbimatix::Kernel::FaxCoder

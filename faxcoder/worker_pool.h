@@ -24,6 +24,11 @@ void OpenOffer(PoolOffer& offer);
 // Lets no more workers join and waits until every one that joined has
 // returned from help(); after it the pool no longer touches the offer.
 void CloseOffer(PoolOffer& offer);
+// Ends every worker as soon as it finds no vacant seat, without waiting for
+// it: for a process whose host has said that no more work follows, so that
+// its exit has no parked thread to wake. An offer opened later keeps those
+// not yet gone, and starts what it misses.
+void EndParkedWorkers();
 
 // Lends up to `count` pooled workers to `run`, each calling (run.*help)()
 // until the run has nothing left for them. The caller works on the run

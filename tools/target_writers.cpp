@@ -6,6 +6,7 @@
 
 #include "cals/cals_record_redirects.h"
 #include "host/calling_thread_flag.h"
+#include "host/last_fax_work_flag.h"
 #include "host/stored_g4_coding.h"
 #include "host/stream.h"
 #include "tools/guarded_redirects.h"
@@ -30,8 +31,12 @@ class CodecTarget final : public PageWriter {
     C::StoredG4Coding stored(page.bitmap.Width, page.bitmap.Height, EofbEndedCoding(page.storedG4));
     const bool passes = !stored.coded.empty();
     // A batch gives each file one thread: its page is coded on it alone.
-    const std::uint32_t flags =
-        (passes ? C::kSaveFlagStoredG4 : 0) | (request_.options.threadsPerFile == 1 ? C::kSaveFlagCallingThread : 0);
+    // A single conversion ends with this save unless --verify reads the
+    // output back through the coder: the coder's workers need not wait
+    // parked for the exit to wake them.
+    const bool batch = request_.options.threadsPerFile == 1;
+    const std::uint32_t flags = (passes ? C::kSaveFlagStoredG4 : 0) | (batch ? C::kSaveFlagCallingThread : 0) |
+                                (!batch && !request_.options.verify ? C::kSaveFlagLastFaxWork : 0);
     const auto status = request_.codec.Save(request_.out.TempName(), table, page.bitmap, request_.kind.hostFormat,
                                             nullptr, flags, passes ? &stored : nullptr);
     if (!Orbimatix::Kernel::Succeeded(status)) throw StatusError(status);

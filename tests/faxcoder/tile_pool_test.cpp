@@ -1,4 +1,4 @@
-// Tile runs on pooled workers: kept across runs, shared by runs at once, alone in a forked child; the allowed cores.
+// Tile runs on pooled workers: kept across runs, ended by a last save, shared, alone in a forked child; the cores.
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,7 +17,9 @@
 
 #include "codec/codec.h"
 #include "faxcoder/tile_workers.h"
+#include "faxcoder/worker_pool.h"
 #include "host/codec_requests.h"
+#include "host/last_fax_work_flag.h"
 #include "tests/support/counting_redirects.h"
 #include "tests/support/fax_fixtures.h"
 
@@ -32,6 +35,18 @@ std::set<pid_t> ThreadsOfProcess() {
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
     ids.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
   return ids;
+}
+
+// The process's threads that are pooled workers, by the name they give
+// themselves.
+std::size_t PooledWorkers() {
+  std::size_t workers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "fax-tiles") ++workers;
+  }
+  return workers;
 }
 
 // Runs `count` tiles on `threads`; true when every tile was coded once and
@@ -84,6 +99,33 @@ TEST(TilePool, RunsBorrowWorkersThatStayParked) {
     const std::set<pid_t> seen = threadsOfARun();
     EXPECT_GE(seen.size(), 2u) << "run " << run;
     for (const pid_t id : seen) EXPECT_TRUE(parked.count(id) == 1) << "run " << run << ": thread " << id << " is new";
+  }
+}
+
+// A save, raw or tiled, that the host marks as its last fax coder work
+// leaves no pooled worker behind once it is done, so that the exit after it
+// has none to wake; one without the mark leaves them parked, and a save
+// after the marked one has its workers again. (The module's pool is not
+// this program's own, which tests before may have filled: that one is
+// emptied first.)
+TEST(TilePool, AHostsLastSaveEndsThePooledWorkers) {
+  ASSERT_GT(CoreCount(), 1u) << "bands and tiles need more than one core here";
+  EndParkedWorkers();
+  BitmapHandle page = MakePage(2592, 3300, 7);  // 8.6 Mpixels: the raw save codes it in bands
+  page.XResolution = page.YResolution = 300;
+  cals_test::CountingRedirects io;
+  Codec codec;
+  for (const std::int32_t format : {50, 130, 50}) {
+    SCOPED_TRACE(format);
+    SAVEDISPATCH save = SaveRequest("page", io.Table(), page, format);
+    ASSERT_EQ(codec.fltSave(&save), 1);
+    EXPECT_GE(PooledWorkers(), 1u) << "an unmarked save leaves its workers parked";
+    save.uFlags = Orbimatix::Kernel::Codecs::kSaveFlagLastFaxWork;
+    ASSERT_EQ(codec.fltSave(&save), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PooledWorkers() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(PooledWorkers(), 0u) << "workers left after the last save";
   }
 }
 
