@@ -73,9 +73,9 @@ std::int32_t FaxCoderClass::K_SaveRawFax(SAVEDISPATCH* pDispatch, Stream* fd, Bi
                                          Object*) {
   if (pDispatch == nullptr || pDispatch->pRedirects == nullptr || fd == nullptr || pBitmap == nullptr)
     return status::kWrongDispatch;
+  const WorkersEndAfter workers(uFlags);
   // User data of any other type, with the flag or without, is only the
   // progress hook's.
-  const WorkersEndAfter workers(uFlags);
   const auto* stored = (uFlags & Codecs::kSaveFlagStoredG4) != 0
                            ? dynamic_cast<const Codecs::StoredG4Coding*>(lpUserData)
                            : nullptr;

@@ -40,7 +40,7 @@ class WorkerPool {
     const unsigned seats = offer.seats;  // workers change it once it is open
     {
       std::lock_guard lock(mutex_);
-      ending_ = 0;  // work has come after all
+      ending_ = false;  // work has come after all
       open_.push_back(&offer);
       const std::size_t wanted = std::min<std::size_t>(seats, kMaxWorkers);
       workers = workers_;
@@ -70,7 +70,7 @@ class WorkerPool {
     if (::getpid() != owner_) return;
     {
       std::lock_guard lock(mutex_);
-      ending_ = workers_;
+      ending_ = true;
     }
     wake_.notify_all();
   }
@@ -118,9 +118,8 @@ class WorkerPool {
       PoolOffer* offer = nullptr;
       // A vacant seat goes before the word to end: a run open meanwhile
       // keeps the workers it can seat.
-      wake_.wait(lock, [&] { return (offer = Vacant()) != nullptr || ending_ != 0; });
+      wake_.wait(lock, [&] { return (offer = Vacant()) != nullptr || ending_; });
       if (offer == nullptr) {
-        --ending_;
         --workers_;
         return;
       }
@@ -142,9 +141,9 @@ class WorkerPool {
   // Workers started or being started; they are detached, as nothing ever
   // waits for them to end.
   std::size_t workers_ = 0;
-  // Workers still to end on EndParked's word, each as it next finds no
-  // vacant seat; an offer opened since takes the word back.
-  std::size_t ending_ = 0;
+  // EndParked's word: each worker ends as it next finds no vacant seat; an
+  // offer opened since takes the word back.
+  bool ending_ = false;
 };
 
 }  // namespace

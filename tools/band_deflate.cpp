@@ -96,11 +96,11 @@ void Continue(std::vector<std::uint8_t>& bytes) {
   if (!bounds) throw ToolError("PNG compression failed");
   const std::size_t lastBlockBit = bounds->lastBlockBit, endBit = bounds->endBit;
   bytes[lastBlockBit / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlockBit % 8)));
-  // The stored block's 3 zero header bits after the end, then zero bits
-  // up to the next byte.
-  bytes.resize((endBit + 3 + 7) / 8);
-  if (endBit % 8 != 0) bytes[endBit / 8] &= static_cast<std::uint8_t>((1u << (endBit % 8)) - 1);
-  if (endBit / 8 + 1 < bytes.size()) bytes.back() = 0;
+  // Nothing after the end; then the stored block's 3 zero header bits and
+  // zero bits up to the next byte.
+  bytes.resize((endBit + 7) / 8);
+  if (endBit % 8 != 0) bytes.back() &= static_cast<std::uint8_t>((1u << (endBit % 8)) - 1);
+  bytes.resize((endBit + 3 + 7) / 8, 0);
   bytes.insert(bytes.end(), kEmptyStoredLengths, kEmptyStoredLengths + sizeof kEmptyStoredLengths);
 }
 
@@ -139,7 +139,7 @@ class DeflateRun {
     const std::uint64_t bands = std::min<std::uint64_t>(rows, std::max(wanted, fewest));
     bandRows_ = static_cast<std::uint32_t>(
         std::min<std::uint64_t>((rows + bands - 1) / bands, std::max<std::size_t>(1, kMaxBandBytes / scanlineBytes)));
-    bands_ = (rows + bandRows_ - 1) / bandRows_;
+    bands_ = static_cast<std::uint32_t>((std::uint64_t{rows} + bandRows_ - 1) / bandRows_);
     held_ = std::max(2u, 2 * threads);
     slots_.resize(bands_);
   }
@@ -229,6 +229,7 @@ class DeflateRun {
     const std::size_t size = libdeflate_deflate_compress(coder.Compressor(), lines, length, coded, bound);
     if (size == 0) throw ToolError("PNG compression failed");
     CodedBand out;
+    out.bytes.reserve(size + 1 + sizeof kEmptyStoredLengths);  // what Continue adds
     out.bytes.assign(coded, coded + size);
     if (band + 1 != bands_) Continue(out.bytes);
     out.adler = libdeflate_adler32(1, lines, length);

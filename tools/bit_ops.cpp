@@ -77,15 +77,30 @@ void Transpose8x8(const std::uint8_t in[8], std::uint8_t out[8]) {
   }
 }
 
-void InvertBytes(std::uint8_t* p, std::size_t count) {
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    w = ~w;
-    std::memcpy(p + i, &w, 8);
+// Each word is loaded before any store that could reach it: front to back
+// when `to` lies below `from`, back to front when above.
+void MoveInverted(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  std::uint64_t word;
+  if (to <= from) {
+    std::size_t i = 0;
+    for (; i + kWord <= bytes; i += kWord) {
+      std::memcpy(&word, from + i, kWord);
+      word = ~word;
+      std::memcpy(to + i, &word, kWord);
+    }
+    for (; i < bytes; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
+  } else {
+    std::size_t left = bytes;
+    for (; left >= kWord; left -= kWord) {
+      std::memcpy(&word, from + left - kWord, kWord);
+      word = ~word;
+      std::memcpy(to + left - kWord, &word, kWord);
+    }
+    for (; left > 0; --left) to[left - 1] = static_cast<std::uint8_t>(~from[left - 1]);
   }
-  for (; i < count; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
 }
+
+void InvertBytes(std::uint8_t* p, std::size_t count) { MoveInverted(p, p, count); }
 
 }  // namespace cals_tool

@@ -30,6 +30,11 @@ void MirrorRow(const std::uint8_t* src, std::uint8_t* dst, std::int64_t width);
 // becomes column j read top to bottom (MSB = row 0).
 void Transpose8x8(const std::uint8_t in[8], std::uint8_t out[8]);
 
+// Moves `bytes` bytes from `from` to `to`, each inverted, in one pass of
+// 8-byte words (a memmove and an inversion after it would take two passes).
+// The ranges may overlap either way.
+void MoveInverted(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
+
 // Inverts `count` bytes in place.
 void InvertBytes(std::uint8_t* p, std::size_t count);
 

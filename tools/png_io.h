@@ -30,9 +30,16 @@ PngHeader ReadPngHeader(const std::string& path);
 // into a 32-bit bitmap.
 DecodedImage DecodePng(const std::string& path, std::optional<int> threshold);
 
+// pHYs's pixels per metre for `dpi` (> 0): dpi / 0.0254 = dpi * 5000 / 127,
+// to the nearest (127 is odd: no halves). In integers, so that the output
+// module needs no libm.
+constexpr std::uint32_t PixelsPerMetre(std::int32_t dpi) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(dpi) * 5000 + 63) / 127);
+}
+
 // pHYs states pixels per metre up to 2^31 - 1: this many dots per inch.
 inline constexpr std::int32_t kPngLargestDpi = 54546084;
-static_assert(kPngLargestDpi / 0.0254 <= 2147483647.0 && (kPngLargestDpi + 1) / 0.0254 > 2147483647.0);
+static_assert(PixelsPerMetre(kPngLargestDpi) <= 2147483647u && PixelsPerMetre(kPngLargestDpi + 1) > 2147483647u);
 
 // A 1-bit grayscale PNG with pHYs when the bitmap has a resolution PNG can
 // state (up to kPngLargestDpi), each scanline filtered None or Up

@@ -99,33 +99,6 @@ bool Unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* previo
   return true;
 }
 
-// Moves `bytes` bytes from `from` to `to`, each inverted, in one pass of
-// 8-byte words (PNG gray: 0 is black): a memmove and an inversion after it
-// cost twice the passes over the page. The ranges may overlap either way:
-// each word is loaded before any store that could reach it, front to back
-// when `to` lies below `from`, back to front when above.
-void MoveInverted(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  std::uint64_t word;
-  if (to <= from) {
-    std::size_t i = 0;
-    for (; i + kWord <= bytes; i += kWord) {
-      std::memcpy(&word, from + i, kWord);
-      word = ~word;
-      std::memcpy(to + i, &word, kWord);
-    }
-    for (; i < bytes; ++i) to[i] = static_cast<std::uint8_t>(~from[i]);
-  } else {
-    std::size_t left = bytes;
-    for (; left >= kWord; left -= kWord) {
-      std::memcpy(&word, from + left - kWord, kWord);
-      word = ~word;
-      std::memcpy(to + left - kWord, &word, kWord);
-    }
-    for (; left > 0; --left) to[left - 1] = static_cast<std::uint8_t>(~from[left - 1]);
-  }
-}
-
 }  // namespace
 
 std::size_t WholeRowsWorkBytes(std::int64_t width, std::int64_t height) {

@@ -32,12 +32,6 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const st
   PutBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
 }
 
-// dpi / 0.0254 = dpi * 5000 / 127, to the nearest (127 is odd: no halves).
-// In integers, so that the module needs no libm.
-std::uint32_t PixelsPerMetre(std::int32_t dpi) {
-  return static_cast<std::uint32_t>((std::uint64_t(dpi) * 5000 + 63) / 127);
-}
-
 }  // namespace
 
 void WritePng(int fd, const BitmapHandle& b, const std::string& path, unsigned threads) {
