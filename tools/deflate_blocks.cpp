@@ -231,10 +231,8 @@ class BlockWalker {
     for (unsigned have = 0; have < total;) {
       in_.Refill();
       if (in_.PastEnd()) return false;
-      unsigned bits = 0;
-      const int symbol = codeLen.Decode(in_.Peek(), bits);
+      const int symbol = Read(codeLen);
       if (symbol == HuffmanCode::kInvalid) return false;
-      in_.Drop(bits);
       if (symbol < 16) {
         lengths[have++] = static_cast<std::uint8_t>(symbol);
         continue;
@@ -269,10 +267,8 @@ class BlockWalker {
         in_.Refill();
         if (in_.PastEnd()) return false;
       }
-      unsigned bits = 0;
-      const int symbol = litLen_.Decode(in_.Peek(), bits);
+      const int symbol = Read(litLen_);
       if (symbol == HuffmanCode::kInvalid) return false;
-      in_.Drop(bits);
       if (symbol < static_cast<int>(kEndOfBlock)) {
         ++produced_;
         continue;
@@ -281,13 +277,21 @@ class BlockWalker {
       const unsigned lengthIndex = static_cast<unsigned>(symbol) - kFirstLength;
       if (lengthIndex >= kLengthBase.size()) return false;
       const unsigned length = kLengthBase[lengthIndex] + in_.Take(kLengthExtra[lengthIndex]);
-      const int distSymbol = dist_.Decode(in_.Peek(), bits);
+      const int distSymbol = Read(dist_);
       if (distSymbol == HuffmanCode::kInvalid || distSymbol >= static_cast<int>(kDistBase.size())) return false;
-      in_.Drop(bits);
       const unsigned distance = kDistBase[distSymbol] + in_.Take(kDistExtra[distSymbol]);
       if (distance > produced_) return false;
       produced_ += length;
     }
+  }
+
+  // The next symbol of `code`, its bits consumed (kMaxCodeBits held), or
+  // kInvalid with nothing consumed.
+  int Read(const HuffmanCode& code) {
+    unsigned bits = 0;
+    const int symbol = code.Decode(in_.Peek(), bits);
+    if (symbol != HuffmanCode::kInvalid) in_.Drop(bits);
+    return symbol;
   }
 
   const std::uint8_t* data_;
