@@ -2,7 +2,8 @@
 // against libtiff's Group 4 coder (in-memory TIFFs), MuPDF's fax filters
 // (in process) and Ghostscript's (one gs process per page, fax_filters.ps,
 // kept for the whole run), all single-threaded. The coders run in
-// interleaved rounds, so that a slow spell of the machine hits all of them;
+// interleaved rounds, so that a slow spell of the machine hits all of them,
+// in an order that turns every round, so that each follows each as often;
 // each figure is a median of CPU time, the thread's here and the gs
 // process's for gs (the machine is shared: time spent preempted does not
 // count).
@@ -145,18 +146,36 @@ class PageRun {
   // Each coder once, each decoder on what the encoders before it gave; the
   // times go to `s` unless it is null.
   void Round(g4bench::MupdfFax& mupdf, Samples* s) {
-    const auto time = [&](Direction d, Coder c, auto&& f) {
-      const double t = Seconds(f);
+    const auto time = [&](Direction d, Coder c) {
+      const double t = Seconds([&] { Run(mupdf, d, c); });
       if (s != nullptr) (*s)[d][c].push_back(t);
     };
-    time(kEncode, kOurs, [&] { EncodeOurs(); });
-    time(kEncode, kLibtiff, [&] { tiff_ = g4::testing::TiffWriteG4(img_.pixels.data(), img_.width, img_.height); });
-    time(kEncode, kMupdf,
-         [&] { mupdfEncodeOk_ = mupdf.Encode(inverted_, img_.width, img_.height, mupdfCoded_) && mupdfEncodeOk_; });
-    time(kDecode, kOurs, [&] { DecodeOurs(); });
-    time(kDecode, kLibtiff, [&] { tiffOk_ = g4::testing::TiffReadG4(tiff_, tiffOut_) && tiffOk_; });
-    time(kDecode, kMupdf,
-         [&] { mupdfDecodeOk_ = mupdf.Decode(ours_, img_.width, img_.height, mupdfOut_) && mupdfDecodeOk_; });
+    // The encoders, then the decoders, each group in an order turned by one
+    // coder every round. The first decoder after the encoders finds the
+    // caches full of their data and measured up to 5 % slower there,
+    // libtiff's and ours alike; in a fixed order one coder would always pay it.
+    const int turn = rounds_++ % kInProcess;
+    for (int i = 0; i < kInProcess; ++i) time(kEncode, static_cast<Coder>((turn + i) % kInProcess));
+    for (int i = 0; i < kInProcess; ++i) time(kDecode, static_cast<Coder>((turn + i) % kInProcess));
+  }
+
+  void Run(g4bench::MupdfFax& mupdf, Direction d, Coder c) {
+    switch (c) {
+      case kOurs:
+        return d == kEncode ? EncodeOurs() : DecodeOurs();
+      case kLibtiff:
+        if (d == kEncode)
+          tiff_ = g4::testing::TiffWriteG4(img_.pixels.data(), img_.width, img_.height);
+        else
+          tiffOk_ = g4::testing::TiffReadG4(tiff_, tiffOut_) && tiffOk_;
+        return;
+      default:  // MuPDF's, the last coder timed in this process
+        if (d == kEncode)
+          mupdfEncodeOk_ = mupdf.Encode(inverted_, img_.width, img_.height, mupdfCoded_) && mupdfEncodeOk_;
+        else
+          mupdfDecodeOk_ = mupdf.Decode(ours_, img_.width, img_.height, mupdfOut_) && mupdfDecodeOk_;
+        return;
+    }
   }
 
   void EncodeOurs() {
@@ -177,6 +196,7 @@ class PageRun {
   bool mupdfDecodeOk_ = true;
   bool mupdfEncodeOk_ = true;
   Samples s_;
+  int rounds_ = 0;
   std::unique_ptr<g4bench::GhostscriptPage> gs_;
 };
 
