@@ -26,10 +26,11 @@ using ScanlineFill = std::function<void(std::uint32_t row, std::uint8_t* out)>;
 using StreamPiece = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
 // The zlib stream (RFC 1950) of `rows` scanlines, deflated by libdeflate
-// at level 5 (one thread takes bands of up to 4 MiB). Bands of rows are
-// deflated apart, each but the last ended as a sync flush ends (its last
-// block not final, an empty stored block after it), so that the pieces
-// together are one stream; the Adler-32 check is combined from the bands'.
+// at kScanlineDeflateLevel (one thread takes bands of up to 4 MiB). Bands
+// of rows are deflated apart, each but the last ended as a sync flush ends
+// (its last block not final, an empty stored block after it), so that the
+// pieces together are one stream; the Adler-32 check is combined from the
+// bands'.
 // At most `threads` threads work (the calling thread among them), and only
 // a few bands are held at once: the scanlines are never all in memory. Throws
 // ToolError when compression fails; what `emit` throws passes out once the

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "bench/g4/cpu_pick.h"
 #include "bench/g4/ghostscript.h"
 #include "bench/g4/mupdf_fax.h"
@@ -28,6 +29,8 @@
 #include "faxcoder/g4/testing/tiff_g4.h"
 
 namespace {
+
+using cals_bench::Median;
 
 using Clock = std::chrono::steady_clock;
 using g4bench::Page;
@@ -59,11 +62,6 @@ double Seconds(F&& f) {
   const double t0 = ThreadSeconds();
   f();
   return ThreadSeconds() - t0;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Seconds per page for each coder and direction.

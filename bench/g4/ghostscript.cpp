@@ -23,12 +23,15 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "faxcoder/g4/g4.h"
 
 extern char** environ;
 
 namespace g4bench {
 namespace {
+
+using cals_bench::Median;
 
 namespace fs = std::filesystem;
 
@@ -159,11 +162,6 @@ class Server {
   FILE* answers_ = nullptr;
   clockid_t clock_{};
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

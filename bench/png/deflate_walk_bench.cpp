@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "faxcoder/g4/testing/pbm.h"
 #include "fuzz/common/zlib_block_bounds.h"
 #include "tools/band_deflate.h"
@@ -27,6 +28,8 @@
 
 namespace {
 
+using cals_bench::Median;
+
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kRounds = 41;
 constexpr unsigned kBands = 6;
@@ -34,11 +37,6 @@ constexpr unsigned kBands = 6;
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -24,9 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/median.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using cals_bench::Median;
 
 using Argv = std::vector<std::string>;
 
@@ -75,11 +79,6 @@ struct Contender {
   std::vector<double> ms;
   bool failed = false;
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Runs cals (contender 0) and the others in interleaved rounds and prints
 // their medians and cals' lead over the fastest other; false when cals

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median.h"
 #include "codec/codec.h"
 #include "faxcoder/fax_ops.h"
 #include "faxcoder/g4/testing/pbm.h"
@@ -23,6 +24,8 @@
 #include "host/stream.h"
 
 namespace {
+
+using cals_bench::Median;
 using namespace Orbimatix::Kernel;
 using Clock = std::chrono::steady_clock;
 
@@ -51,11 +54,6 @@ double Timed(Run run, const char* what) {
     std::exit(1);
   }
   return seconds;
-}
-
-double Median(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  return seconds[seconds.size() / 2];
 }
 
 // Median seconds of the rounds of `one` and of `other`, run in turns; each
